@@ -1,18 +1,19 @@
-// The hot path piece by piece, in bytes per second: the line splitter and
-// each rule over a block of generated lines, without any I/O.
+// The conversion without I/O, in bytes per second: about 1 MiB of generated
+// lines of each format through the program's own loop, once with every
+// fast path this processor runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "convert/conversion_pass.h"
-#include "text/line_buffer.h"
+#include "run/conversion_stream.h"
 
 namespace {
 
 using stpconv::FileType;
 
-// About 1 MiB of CR LF lines shaped like the benchmark's inputs: one batch.
 std::string sampleInput(char separator) {
   std::string text;
   unsigned state = 12345;
@@ -27,48 +28,52 @@ std::string sampleInput(char separator) {
   return text;
 }
 
-void BM_LineSplitter(benchmark::State& state) {
-  const std::string input = sampleInput(',');
-  stpconv::LineList lines;
+class MemorySource : public stpconv::ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  long long readSome(std::span<char> room) override {
+    const std::size_t n = std::min(room.size(), bytes_.size());
+    std::memcpy(room.data(), bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return static_cast<long long>(n);
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+class CountingSink : public stpconv::ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    benchmark::DoNotOptimize(bytes.data());
+    return true;
+  }
+};
+
+void BM_Conversion(benchmark::State& state, FileType type, char separator) {
+  const std::string input = sampleInput(separator);
+  const stpconv::FastPath& fastPath = *stpconv::runnableFastPaths()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(fastPath.name);
   for (auto _ : state) {
-    stpconv::LineBuffer fresh(input.size() + 1);
-    const auto space = fresh.freeSpace();
-    std::memcpy(space.data(), input.data(), input.size());
-    fresh.commit(input.size());
-    fresh.markEnd();
-    while (!fresh.finished()) {
-      lines.clear();
-      fresh.takeLines(lines);
-      benchmark::DoNotOptimize(lines.size());
+    MemorySource source(input);
+    stpconv::LineBuffer buffer;
+    stpconv::ConversionPass pass(type, fastPath);
+    CountingSink sink;
+    if (stpconv::convertStream(source, buffer, pass, sink) != stpconv::StreamResult::Done) {
+      state.SkipWithError("the conversion failed");
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
-BENCHMARK(BM_LineSplitter);
 
-void BM_Rule(benchmark::State& state, FileType type, char separator) {
-  const std::string input = sampleInput(separator);
-  stpconv::LineBuffer buffer(input.size() + 1);
-  const auto space = buffer.freeSpace();
-  std::memcpy(space.data(), input.data(), input.size());
-  buffer.commit(input.size());
-  stpconv::LineList lines;
-  buffer.markEnd();
-  buffer.takeLines(lines);
-  if (!buffer.finished()) state.SkipWithError("the sample does not fit one batch");
-  stpconv::EncodedLines out;
-  for (auto _ : state) {
-    stpconv::ConversionPass pass(type);
-    out.clear();
-    pass.convertFile(lines, out);
-    benchmark::DoNotOptimize(out.bytes().data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+void everyFastPath(benchmark::internal::Benchmark* benchmark) {
+  for (std::size_t i = 0; i < stpconv::runnableFastPaths().size(); ++i) benchmark->Arg(static_cast<int64_t>(i));
 }
-BENCHMARK_CAPTURE(BM_Rule, Ztp, FileType::Ztp, ',');
-BENCHMARK_CAPTURE(BM_Rule, Wtw, FileType::Wtw, ',');
-BENCHMARK_CAPTURE(BM_Rule, Typ, FileType::Typ, ':');
-BENCHMARK_CAPTURE(BM_Rule, Csv, FileType::Csv, ',');
+
+BENCHMARK_CAPTURE(BM_Conversion, Ztp, FileType::Ztp, ',')->Apply(everyFastPath);
+BENCHMARK_CAPTURE(BM_Conversion, Wtw, FileType::Wtw, ',')->Apply(everyFastPath);
+BENCHMARK_CAPTURE(BM_Conversion, Typ, FileType::Typ, ':')->Apply(everyFastPath);
+BENCHMARK_CAPTURE(BM_Conversion, Csv, FileType::Csv, ',')->Apply(everyFastPath);
 
 }  // namespace
 

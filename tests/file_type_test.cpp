@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "run/output_file.h"
+
 namespace stpconv {
 namespace {
 

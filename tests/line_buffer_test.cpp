@@ -3,31 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <random>
 #include <string>
-#include <vector>
 
-#include "convert_bytes.h"
+#include "run/input_file.h"
+#include "stream_conversion.h"
+#include "text/line_scan.h"
+#include "text/processor.h"
 #include "text/text_line.h"
 
 namespace stpconv {
 namespace {
 
-// The lines of `input`, fed in chunks of `chunkSize` bytes, joined as "a|b|c".
-std::string linesOf(std::string_view input, std::size_t chunkSize, std::size_t blockSize) {
+using testing::CutSource;
+
+// Every line of every batch, in order, joined as "a|b|c" (the LF dropped),
+// as loading hands them out when fed in reads of `readSize` through a block
+// of `blockSize`. Each batch must fit the block as it was when handed out.
+std::string linesOf(std::string_view input, std::size_t readSize, std::size_t blockSize) {
+  CutSource source(input, readSize);
   LineBuffer buffer(blockSize);
   LineList lines;
   std::string joined;
-  testing::feedInChunks(buffer, input, chunkSize, [&] {
-    do {
-      lines.clear();
-      buffer.takeLines(lines);
-      for (std::string_view line : lines) joined.append(line).append("|");
-    } while (lines.full());
-  });
-  EXPECT_TRUE(buffer.finished());
-  joined.pop_back();
-  return joined;
+  for (;;) {
+    const LoadStatus status = loadInputLines(source, buffer, lines);
+    EXPECT_NE(LoadStatus::ReadFailed, status);
+    if (status == LoadStatus::ReadFailed) return joined;
+    EXPECT_LE(lines.size(), buffer.blockSize());
+    for (const char* at = lines.begin(); at != lines.lastLine();) {
+      const char* lf = std::find(at, static_cast<const char*>(lines.lastLine()), '\n');
+      joined.append(at, lf).append("|");
+      at = lf + 1;
+    }
+    if (status == LoadStatus::LastLines) {
+      EXPECT_TRUE(lines.holdsLastLine());
+      return joined.append(lines.lastLine(), lines.end());
+    }
+  }
 }
 
 TEST(LineBuffer, SplitsAtLfOnlyAndAlwaysYieldsALastLine) {
@@ -37,69 +49,109 @@ TEST(LineBuffer, SplitsAtLfOnlyAndAlwaysYieldsALastLine) {
   };
   const std::string long1023(1023, 'x');
   const Case cases[] = {
-      {"", ""},                        // an empty file is one empty line
-      {"\n", "|"},                     // two empty lines
-      {"\r\n", "\r|"},                 // the CR stays with its line
-      {"A\r\nB\r\n", "A\r|B\r|"},      // a final LF leaves an empty last line
+      {"", ""},                    // an empty file is one empty line
+      {"\n", "|"},                 // two empty lines
+      {"\r\n", "\r|"},             // the CR stays with its line
+      {"A\r\nB\r\n", "A\r|B\r|"},  // a final LF leaves an empty last line
       {"A\r\nB", "A\r|B"},
       {"A\n\nB\n", "A||B|"},
-      {"A\0B\r\nC\n"s, "A|C|"},        // a NUL ends the line's text
-      {"\0\0\0\n\0"s, "|"},
+      {"A\0B\r\nC\n"s, "A\0B\r|C|"s},  // NUL bytes are the rules' matter
       {"\xE9\x1A\r\n", "\xE9\x1A\r|"},  // 0x1A is no end of file
-      {"a\rb\rc", "a\rb\rc"},          // a lone CR ends nothing
+      {"a\rb\rc", "a\rb\rc"},           // a lone CR ends nothing
       {long1023 + "\n", long1023 + "|"},
       {long1023 + "yy\nz", long1023 + "yy|z"},  // no length limit
   };
   for (const auto& c : cases) {
     // Every way of cutting the input into reads, through blocks smaller than its lines.
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+    for (std::size_t read : {1, 2, 3, 7, 4096}) {
       for (std::size_t block : {std::size_t{1}, std::size_t{4}, std::size_t{64}, LineBuffer::kDefaultBlockSize}) {
-        EXPECT_EQ(c.want, linesOf(c.input, chunk, block)) << "chunk " << chunk << " block " << block;
+        EXPECT_EQ(c.want, linesOf(c.input, read, block)) << "read " << read << " block " << block;
       }
     }
   }
 }
 
-TEST(LineBuffer, LinesLongerThanTheBlockComeOutWhole) {
-  std::string input;
-  for (std::size_t length : {0, 1, 63, 64, 65, 127, 128, 129, 5000}) input += std::string(length, 'a') + "\n";
-  std::string want = input;
-  std::replace(want.begin(), want.end(), '\n', '|');
-  EXPECT_EQ(want, linesOf(input, 64, 64));
-  EXPECT_EQ(want, linesOf(input, 1000, 64));
-}
-
-TEST(LineBuffer, ABatchHoldsABoundedNumberOfLinesAndTheRestFollows) {
-  const std::size_t count = 3 * LineList::kDefaultCapacity + 5;
-  std::string input;
-  for (std::size_t i = 0; i < count; ++i) input += std::to_string(i % 10) + "\n";
-  LineBuffer buffer;
-  const auto space = buffer.freeSpace();
-  std::memcpy(space.data(), input.data(), input.size());
-  buffer.commit(input.size());
-  buffer.markEnd();
+TEST(LineBuffer, ABatchNeverHoldsMoreThanTheBlockAndTheBlockGrowsOnlyForALongerLine) {
+  std::string shortLines;
+  for (int i = 0; shortLines.size() < 100000; ++i) shortLines += std::to_string(i) + ",x\r\n";
+  for (std::size_t block : {64, 1000, 4096}) {
+    CutSource source(shortLines, 1 << 20);
+    LineBuffer buffer(block);
+    LineList lines;
+    std::size_t batches = 0, bytes = 0;
+    LoadStatus status = LoadStatus::Lines;
+    while (status == LoadStatus::Lines) {
+      status = loadInputLines(source, buffer, lines);
+      ASSERT_NE(LoadStatus::ReadFailed, status);
+      EXPECT_LE(lines.size(), block);
+      ++batches;
+      bytes += lines.size();
+    }
+    EXPECT_EQ(block, buffer.blockSize()) << "no line is longer than the block";
+    EXPECT_EQ(shortLines.size(), bytes);
+    EXPECT_GE(batches, shortLines.size() / block);
+  }
+  // A line of 10000 bytes through a block of 64 bytes: the block doubles until it holds it.
+  const std::string longLine = "AB," + std::string(9995, 'v') + "\r\n";
+  const std::string input = longLine + "CD,1\r\n";
+  CutSource source(input, 100);
+  LineBuffer buffer(64);
   LineList lines;
-  std::size_t taken = 0;
-  while (!buffer.finished()) {
-    lines.clear();
-    buffer.takeLines(lines);
-    ASSERT_FALSE(lines.empty());
-    for (std::string_view line : lines) {
-      if (taken < count) {
-        EXPECT_EQ(std::to_string(taken % 10), line) << taken;
-      }
-      ++taken;
-    }
-  }
-  EXPECT_EQ(count + 1, taken);  // and the empty line after the last LF
-  EXPECT_EQ("", lines[lines.size() - 1]);
+  ASSERT_EQ(LoadStatus::Lines, loadInputLines(source, buffer, lines));
+  EXPECT_TRUE(std::string(lines.begin(), lines.end()).starts_with(longLine));
+  EXPECT_EQ(std::size_t{16384}, buffer.blockSize());
 }
 
-TEST(TextLine, WidenLineStopsAtTheFirstNulAndLineBodyDropsOneCharacter) {
+TEST(LineBuffer, LinesHandedBackOpenTheNextBatch) {
+  CutSource source("P1\r\nQ1\r\nP2\r\n", 4);  // a read brings one line at a time
+  LineBuffer buffer(64);
+  LineList lines;
+  ASSERT_EQ(LoadStatus::Lines, loadInputLines(source, buffer, lines));
+  EXPECT_EQ("P1\r\n", std::string(lines.begin(), lines.end()));
+  lines.leaveFrom(lines.begin());  // P1 waits for the line after it
+  ASSERT_EQ(LoadStatus::Lines, loadInputLines(source, buffer, lines));
+  EXPECT_EQ("P1\r\nQ1\r\n", std::string(lines.begin(), lines.end()));
+  ASSERT_EQ(LoadStatus::Lines, loadInputLines(source, buffer, lines));
+  EXPECT_EQ("P2\r\n", std::string(lines.begin(), lines.end()));
+  lines.leaveFrom(lines.begin());
+  ASSERT_EQ(LoadStatus::LastLines, loadInputLines(source, buffer, lines));
+  EXPECT_EQ("P2\r\n", std::string(lines.begin(), lines.end()));
+  EXPECT_EQ(lines.end(), lines.lastLine());  // and the empty line after the last LF
+}
+
+TEST(LineScan, FastAndPortableMatchesAgreeWithAPlainLoop) {
+  std::mt19937 random(7);
+  char bytes[64 * 3];
+  for (int round = 0; round < 2000; ++round) {
+    // Few distinct values, so that matches are dense; every value sometimes.
+    const int values = round % 2 == 0 ? 4 : 256;
+    for (char& b : bytes) b = static_cast<char>(round % 3 == 0 ? random() : '\n' - 1 + random() % values);
+    const char wanted = bytes[random() % sizeof bytes];
+    for (int offset = 0; offset < 64; offset += 13) {
+      std::uint64_t plain = 0;
+      for (int i = 0; i < 64; ++i) plain |= std::uint64_t{bytes[offset + i] == wanted} << i;
+      ASSERT_EQ(plain, bytesEqual64(bytes + offset, wanted));
+      ASSERT_EQ(plain, bytesEqual64Portable(bytes + offset, wanted));
+    }
+  }
+}
+
+TEST(LineScan, FindsTheLastLineEndFromAnyDistance) {
+  std::string bytes(300, 'x');
+  EXPECT_EQ(nullptr, findLastLineEnd(bytes.data(), bytes.data() + bytes.size()));
+  for (std::size_t at : {0, 1, 63, 64, 65, 150, 299}) {
+    bytes[at] = '\n';
+    EXPECT_EQ(bytes.data() + at, findLastLineEnd(bytes.data(), bytes.data() + bytes.size())) << at;
+    EXPECT_EQ(nullptr, findLastLineEnd(bytes.data() + at + 1, bytes.data() + bytes.size())) << at;
+    bytes[at] = 'x';
+  }
+}
+
+TEST(TextLine, CutAtNulStopsAtTheFirstNulAndLineBodyDropsOneCharacter) {
   using namespace std::string_literals;
-  EXPECT_EQ("AB", widenLine("AB\0CD"s));
-  EXPECT_EQ("", widenLine("\0"s));
-  EXPECT_EQ("\xFF\x80", widenLine("\xFF\x80"));
+  EXPECT_EQ("AB", cutAtNul("AB\0CD"s));
+  EXPECT_EQ("", cutAtNul("\0"s));
+  EXPECT_EQ("\xFF\x80", cutAtNul("\xFF\x80"));
   EXPECT_EQ("", lineBody(""));
   EXPECT_EQ("", lineBody("\r"));
   EXPECT_EQ("AB", lineBody("ABC"));

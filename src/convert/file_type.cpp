@@ -26,10 +26,4 @@ FileTypeDetection detectFileType(std::string_view inputFileName) {
   return detection;
 }
 
-std::string makeOutputName(std::string_view inputFileName, std::size_t extensionLength) {
-  std::string outputName(inputFileName.substr(0, inputFileName.size() - extensionLength));
-  outputName += ".stp";
-  return outputName;
-}
-
 }  // namespace stpconv

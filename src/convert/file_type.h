@@ -20,8 +20,4 @@ struct FileTypeDetection {
 /// Only the name decides; directory separators are ordinary bytes.
 [[nodiscard]] FileTypeDetection detectFileType(std::string_view inputFileName);
 
-/// The output file's name: `inputFileName` without its last
-/// `extensionLength` bytes, followed by ".stp".
-[[nodiscard]] std::string makeOutputName(std::string_view inputFileName, std::size_t extensionLength);
-
 }  // namespace stpconv

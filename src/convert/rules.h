@@ -1,25 +1,52 @@
-// The four line rules. Each appends at most one line to `outputLines`.
+// The four line rules. Each writes at most one output line.
 #pragma once
 
 #include <string_view>
 
 #include "text/encoded_lines.h"
+#include "text/text_line.h"
 
 namespace stpconv {
 
 /// ZTP: the file's first line becomes EVENT MESSAGE="<body>"; every later
 /// line KEY,VALUE becomes VALUE TAB KEY.
-void convertZtpLine(std::string_view line, bool isFirstLine, EncodedLines& outputLines);
+void convertZtpLine(std::string_view line, bool isFirstLine, LineWriter& outputLines);
 
-/// WTW: whether `line` can open a pair (its body is not empty).
-[[nodiscard]] bool startsWtwPair(std::string_view line);
 /// WTW: a pair of lines becomes the second's body TAB the first's body.
-void convertWtwLine(std::string_view firstLine, std::string_view secondLine, EncodedLines& outputLines);
+void convertWtwLine(std::string_view firstLine, std::string_view secondLine, LineWriter& outputLines);
 
 /// TYP: KEY:VALUE becomes KEY TAB VALUE.
-void convertTypLine(std::string_view line, EncodedLines& outputLines);
+void convertTypLine(std::string_view line, LineWriter& outputLines);
 
 /// CSV: KEY,VALUE becomes KEY TAB VALUE.
-void convertCsvLine(std::string_view line, EncodedLines& outputLines);
+void convertCsvLine(std::string_view line, LineWriter& outputLines);
+
+/// How WTW lines pair up. Pairing depends on the lines before: a line with
+/// an empty body cannot open a pair and is passed over, and the line after a
+/// pair's first line is its second, whatever it holds. A first line left
+/// open when the input ends yields nothing.
+class WtwPairing {
+ public:
+  /// Takes the next line; true when it closes a pair whose first line is
+  /// `firstLine()`.
+  bool offer(std::string_view line) {
+    if (open_) {
+      open_ = false;
+      return true;
+    }
+    if (!lineBody(line).empty()) {
+      open_ = true;
+      firstLine_ = line;
+    }
+    return false;
+  }
+  /// True while a first line waits for its second.
+  [[nodiscard]] bool open() const { return open_; }
+  [[nodiscard]] std::string_view firstLine() const { return firstLine_; }
+
+ private:
+  bool open_ = false;
+  std::string_view firstLine_;
+};
 
 }  // namespace stpconv

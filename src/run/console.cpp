@@ -1,5 +1,7 @@
 #include "run/console.h"
 
+#include <cstring>
+
 #include "run/platform.h"
 
 namespace stpconv {
@@ -17,8 +19,9 @@ void Console::echo(std::string_view bytes) {
 // system call each; a large piece goes out directly, after what it follows.
 void Console::write(std::string_view bytes) {
   if (outputBroken_) return;
-  if (pending_.size() + bytes.size() <= kPendingLimit) {
-    pending_.append(bytes);
+  if (kPendingLimit - pendingSize_ >= bytes.size()) {
+    std::memcpy(pending_ + pendingSize_, bytes.data(), bytes.size());
+    pendingSize_ += bytes.size();
     return;
   }
   flush();
@@ -26,8 +29,10 @@ void Console::write(std::string_view bytes) {
 }
 
 void Console::flush() {
-  if (!outputBroken_ && !pending_.empty() && !platform::writeAll(outputFd_, pending_)) outputBroken_ = true;
-  pending_.clear();
+  if (!outputBroken_ && pendingSize_ != 0 && !platform::writeAll(outputFd_, {pending_, pendingSize_})) {
+    outputBroken_ = true;
+  }
+  pendingSize_ = 0;
 }
 
 bool Console::peekInput(char& c) {
@@ -51,7 +56,7 @@ std::string Console::readWord() {
   char c = 0;
   while (peekInput(c) && isWhiteSpace(c)) ++inputBegin_;
   while (peekInput(c) && !isWhiteSpace(c)) {
-    word.push_back(c);
+    if (word.size() < kLongestWord) word.push_back(c);
     ++inputBegin_;
   }
   return word;

@@ -22,13 +22,16 @@ class Console {
   void print(std::string_view text) { write(text); }
   /// Writes converted bytes, unless the echo has been turned off.
   void echo(std::string_view bytes);
-  /// Turns the echo off, for when standard output is the input file itself.
+  /// Turns the echo off, for when standard output is a file the run reads or writes.
   void stopEcho() { echoing_ = false; }
   void flush();
 
   /// Reads one word: skips white space, then takes every byte up to the next
   /// white space or the end of the input. The byte that ends it stays unread.
+  /// No system takes a name this long: the bytes of a longer word are read
+  /// but not kept.
   [[nodiscard]] std::string readWord();
+  static constexpr std::size_t kLongestWord = std::size_t{256} * 1024;
   /// The closing wait: returns at the end of the input or before an LF, or
   /// after taking one other byte; at once when the input has already ended.
   void waitForEnter();
@@ -44,7 +47,8 @@ class Console {
   int outputFd_;
   bool outputBroken_ = false;
   bool echoing_ = true;
-  std::string pending_;  // output not yet written: small pieces are gathered
+  char pending_[kPendingLimit] = {};  // output not yet written: small pieces are gathered
+  std::size_t pendingSize_ = 0;
   char input_[kInputBlock] = {};
   std::size_t inputBegin_ = 0;
   std::size_t inputEnd_ = 0;

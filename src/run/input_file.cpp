@@ -6,28 +6,10 @@ namespace stpconv {
 
 bool InputFile::open(const std::string& name) {
   fd_ = platform::openForReading(name);
-  if (fd_ < 0) return false;
-  // A directory opens on some systems and fails only when read: reading the
-  // first block here makes every such name fail as one that cannot be opened.
-  if (!readMore()) {
-    close();
-    return false;
-  }
-  return true;
+  return fd_ >= 0;
 }
 
-bool InputFile::readMore() {
-  const std::span<char> space = buffer_.freeSpace();
-  if (space.empty()) return false;  // no memory left for a line this long
-  const long long n = platform::readSome(fd_, space);
-  if (n < 0) return false;
-  if (n == 0) {
-    buffer_.markEnd();
-  } else {
-    buffer_.commit(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+long long InputFile::readSome(std::span<char> space) { return platform::readSome(fd_, space); }
 
 void InputFile::close() {
   // Only read from: a failed close loses nothing.
@@ -35,14 +17,25 @@ void InputFile::close() {
   fd_ = -1;
 }
 
-LoadStatus loadInputLines(InputFile& file, LineList& inputLines) {
-  inputLines.clear();
-  for (;;) {
-    file.buffer().takeLines(inputLines);
-    if (file.buffer().finished()) return LoadStatus::LastLines;
-    if (!inputLines.empty()) return LoadStatus::Lines;
-    if (!file.readMore()) return LoadStatus::ReadFailed;
+bool readMore(ByteSource& source, LineBuffer& buffer) {
+  const std::span<char> room = buffer.makeRoomForRead();
+  if (room.empty()) return false;
+  const long long n = source.readSome(room);
+  if (n < 0) return false;
+  if (n == 0) {
+    buffer.markEnd();
+  } else {
+    buffer.commit(static_cast<std::size_t>(n));
   }
+  return true;
+}
+
+LoadStatus loadInputLines(ByteSource& source, LineBuffer& buffer, LineList& inputLines) {
+  buffer.release(inputLines);
+  while (!buffer.takeBatch(inputLines)) {
+    if (!readMore(source, buffer)) return LoadStatus::ReadFailed;
+  }
+  return buffer.finished() ? LoadStatus::LastLines : LoadStatus::Lines;
 }
 
 }  // namespace stpconv

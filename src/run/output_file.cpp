@@ -1,9 +1,7 @@
 #include "run/output_file.h"
 
-#include <memory>
-#include <new>
-
 #include "run/platform.h"
+#include "text/byte_buffer.h"
 
 namespace stpconv {
 namespace {
@@ -12,17 +10,23 @@ namespace {
 bool copyContents(int from, int to) {
   if (!platform::rewindAndEmpty(from, to)) return false;
   constexpr std::size_t kBlock = std::size_t{256} * 1024;
-  const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
-  if (!block) return false;
+  ByteBuffer block;
+  if (!block.reserve(kBlock, 0)) return false;
   for (;;) {
-    const long long n = platform::readSome(from, {block.get(), kBlock});
+    const long long n = platform::readSome(from, {block.data(), kBlock});
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!platform::writeAll(to, {block.get(), static_cast<std::size_t>(n)})) return false;
+    if (!platform::writeAll(to, {block.data(), static_cast<std::size_t>(n)})) return false;
   }
 }
 
 }  // namespace
+
+std::string makeOutputName(std::string_view inputFileName, std::size_t extensionLength) {
+  std::string outputName(inputFileName.substr(0, inputFileName.size() - extensionLength));
+  outputName += ".stp";
+  return outputName;
+}
 
 OutputFile::~OutputFile() {
   // Reached with files still open only after a failure has been reported.
@@ -32,7 +36,9 @@ OutputFile::~OutputFile() {
 
 // Emptying a file that is also the input would lose the input before it is
 // read. Such a run writes into a scratch file instead and copies it over the
-// output only once the input has been read to its end.
+// output only once the input has been read to its end. The scratch file goes
+// beside the output when the folder allows it, and in the temporary folder
+// otherwise: the output itself can be written, so the run must not need more.
 bool OutputFile::create(const std::string& outputName, int inputFd) {
   if (!platform::isSameFile(outputName, inputFd)) {
     fd_ = platform::createForWriting(outputName);
@@ -41,6 +47,7 @@ bool OutputFile::create(const std::string& outputName, int inputFd) {
   finalFd_ = platform::openForRewriting(outputName);
   if (finalFd_ < 0) return false;
   fd_ = platform::createScratchFileBeside(outputName);
+  if (fd_ < 0) fd_ = platform::createScratchFileInTemporaryFolder();
   return fd_ >= 0;
 }
 
@@ -58,9 +65,9 @@ bool OutputFile::close() {
   return ok;
 }
 
-bool writeOutputFile(Console& console, OutputFile& output, const EncodedLines& outputLines) {
-  console.echo(outputLines.bytes());
-  return output.write(outputLines.bytes());
+bool writeOutputFile(Console& console, OutputFile& output, std::string_view outputLines) {
+  console.echo(outputLines);
+  return output.write(outputLines);
 }
 
 }  // namespace stpconv

@@ -1,13 +1,18 @@
 // Writing the output file and its console echo.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "run/byte_stream.h"
 #include "run/console.h"
-#include "text/encoded_lines.h"
 
 namespace stpconv {
+
+/// The output file's name: `inputFileName` without its last
+/// `extensionLength` bytes, followed by ".stp".
+[[nodiscard]] std::string makeOutputName(std::string_view inputFileName, std::size_t extensionLength);
 
 /// The output file, created or emptied when the run reaches it.
 class OutputFile {
@@ -23,6 +28,8 @@ class OutputFile {
   [[nodiscard]] bool write(std::string_view bytes);
   /// Completes the file; false when any of it may not have reached the disk.
   [[nodiscard]] bool close();
+  /// The output file itself, open for writing.
+  [[nodiscard]] int fd() const { return finalFd_ >= 0 ? finalFd_ : fd_; }
 
  private:
   int fd_ = -1;       // where the bytes are written
@@ -31,6 +38,17 @@ class OutputFile {
 
 /// Echoes a batch of output lines on the console, then writes it to the
 /// file. Only the file's failure counts: the echo never costs the file.
-[[nodiscard]] bool writeOutputFile(Console& console, OutputFile& output, const EncodedLines& outputLines);
+[[nodiscard]] bool writeOutputFile(Console& console, OutputFile& output, std::string_view outputLines);
+
+/// The run's destination for converted bytes: the console echo and the file.
+class EchoedOutputFile : public ByteSink {
+ public:
+  EchoedOutputFile(Console& console, OutputFile& output) : console_(console), output_(output) {}
+  [[nodiscard]] bool write(std::string_view bytes) override { return writeOutputFile(console_, output_, bytes); }
+
+ private:
+  Console& console_;
+  OutputFile& output_;
+};
 
 }  // namespace stpconv

@@ -28,6 +28,8 @@ void prepareProcess();
 [[nodiscard]] int openForRewriting(const std::string& name);
 /// Creates a nameless scratch file in the folder of `name`; -1 on failure.
 [[nodiscard]] int createScratchFileBeside(const std::string& name);
+/// Creates a nameless scratch file in the system's temporary folder; -1 on failure.
+[[nodiscard]] int createScratchFileInTemporaryFolder();
 
 /// One read of up to `space.size()` bytes: the count, 0 at the end, -1 on error.
 [[nodiscard]] long long readSome(int fd, std::span<char> space);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "run/platform.h"
 
@@ -27,6 +28,14 @@ auto retryInterrupted(Call call) {
 int openName(const std::string& name, int flags, mode_t mode = 0) {
   if (!isUsableName(name)) return -1;
   return retryInterrupted([&] { return ::open(name.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+// `folder` is empty or ends with a separator.
+int createScratchFileIn(const std::string& folder) {
+  std::string pattern = folder + ".stpconv-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(pattern.c_str());  // nameless from now on; gone when closed
+  return fd;
 }
 
 // A non-blocking descriptor handed to us may refuse a write for a moment;
@@ -60,11 +69,19 @@ int openForRewriting(const std::string& name) { return openName(name, O_WRONLY);
 int createScratchFileBeside(const std::string& name) {
   if (!isUsableName(name)) return -1;
   const std::size_t slash = name.rfind('/');
-  std::string pattern = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  pattern += ".stpconv-XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(pattern.c_str());  // nameless from now on; gone when closed
-  return fd;
+  return createScratchFileIn(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
+}
+
+int createScratchFileInTemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+#if defined(O_TMPFILE)
+  // Never has a name, so nothing is left behind whatever way the run ends.
+  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  if (fd >= 0) return fd;
+#endif
+  if (!path.ends_with('/')) path += '/';
+  return createScratchFileIn(path);
 }
 
 long long readSome(int fd, std::span<char> space) {

@@ -46,6 +46,18 @@ bool identify(int fd, FileIdentity& identity) {
   return identify(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), identity);
 }
 
+// `folder` is empty or ends with a separator.
+int createScratchFileIn(const std::string& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string scratch =
+        folder + ".stpconv-" + std::to_string(::_getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    // Removed by the system when closed, whatever way the program ends.
+    const int fd = openName(scratch, _O_RDWR | _O_CREAT | _O_EXCL | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 const std::string_view kConsoleLineEnd = "\r\n";
@@ -66,15 +78,14 @@ int openForRewriting(const std::string& name) { return openName(name, _O_WRONLY)
 int createScratchFileBeside(const std::string& name) {
   if (!isUsableName(name)) return -1;
   const std::size_t separator = name.find_last_of("/\\");
-  const std::string folder = separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string scratch =
-        folder + ".stpconv-" + std::to_string(::_getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    // Removed by the system when closed, whatever way the program ends.
-    const int fd = openName(scratch, _O_RDWR | _O_CREAT | _O_EXCL | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+  return createScratchFileIn(separator == std::string::npos ? std::string() : name.substr(0, separator + 1));
+}
+
+int createScratchFileInTemporaryFolder() {
+  char folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) return -1;
+  return createScratchFileIn(std::string(folder, length));
 }
 
 long long readSome(int fd, std::span<char> space) {

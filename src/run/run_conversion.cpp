@@ -1,11 +1,11 @@
 #include "run/run_conversion.h"
 
-#include <new>
 #include <string_view>
 
 #include "convert/conversion_pass.h"
 #include "convert/file_type.h"
 #include "run/console.h"
+#include "run/conversion_stream.h"
 #include "run/input_file.h"
 #include "run/output_file.h"
 #include "run/platform.h"
@@ -29,20 +29,11 @@ int failWith(Console& console, std::string_view message, std::string_view subjec
   return kExitStatus;
 }
 
-enum class PassResult { Done, ReadFailed, WriteFailed };
-
-// Load, convert and write batch after batch: memory stays that of one batch.
-PassResult convertAll(Console& console, InputFile& input, ConversionPass& pass, OutputFile& output) {
-  LineList inputLines;
-  EncodedLines outputLines;
-  for (;;) {
-    const LoadStatus status = loadInputLines(input, inputLines);
-    if (status == LoadStatus::ReadFailed) return PassResult::ReadFailed;
-    outputLines.clear();
-    pass.convertFile(inputLines, outputLines);
-    if (!writeOutputFile(console, output, outputLines)) return PassResult::WriteFailed;
-    if (status == LoadStatus::LastLines) return PassResult::Done;
-  }
+// Echoing into the input would feed it with its own output, and echoing into
+// the output file would write the conversion into it twice.
+bool echoWouldReachAFileOfTheRun(const InputFile& input, const OutputFile& output) {
+  return platform::isSameRegularFile(input.fd(), platform::kStandardOutput) ||
+         platform::isSameRegularFile(output.fd(), platform::kStandardOutput);
 }
 
 }  // namespace
@@ -51,8 +42,11 @@ int runConversion(std::span<const std::string> arguments) {
   Console console(platform::kStandardInput, platform::kStandardOutput);
   const std::string inputFileName = arguments.empty() ? promptForFileName(console) : arguments.front();
 
+  // A directory opens on some systems and fails only when read: reading the
+  // first block here makes every name that cannot be read fail as unopenable.
   InputFile input;
-  if (!input.open(inputFileName)) return failWith(console, kFailedToOpen, inputFileName);
+  LineBuffer buffer;
+  if (!input.open(inputFileName) || !readMore(input, buffer)) return failWith(console, kFailedToOpen, inputFileName);
 
   const FileTypeDetection detection = detectFileType(inputFileName);
   if (!detection.type) return failWith(console, kFailedToRecognize, detection.extension);
@@ -60,20 +54,14 @@ int runConversion(std::span<const std::string> arguments) {
   const std::string outputName = makeOutputName(inputFileName, detection.extensionLength);
   OutputFile output;
   if (!output.create(outputName, input.fd())) return failWith(console, kFailedToCreate, outputName);
-
-  // Echoing into the file being read would feed the input with its own output.
-  if (platform::isSameRegularFile(input.fd(), platform::kStandardOutput)) console.stopEcho();
+  if (echoWouldReachAFileOfTheRun(input, output)) console.stopEcho();
 
   ConversionPass pass(*detection.type);
-  PassResult result = PassResult::Done;
-  try {
-    result = convertAll(console, input, pass, output);
-  } catch (const std::bad_alloc&) {
-    result = PassResult::ReadFailed;  // a line too long to hold in memory
-  }
-  if (result == PassResult::ReadFailed) return failWith(console, kFailedToRead, inputFileName);
+  EchoedOutputFile sink(console, output);
+  const StreamResult result = convertStream(input, buffer, pass, sink);
+  if (result == StreamResult::ReadFailed) return failWith(console, kFailedToRead, inputFileName);
   input.close();
-  if (result == PassResult::WriteFailed || !output.close()) return failWith(console, kFailedToWrite, outputName);
+  if (result == StreamResult::WriteFailed || !output.close()) return failWith(console, kFailedToWrite, outputName);
   return kExitStatus;
 }
 

@@ -2,128 +2,70 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <string_view>
 
-// GCC announces AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define STPCONV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STPCONV_SANITIZED 1
-#endif
-#endif
-
-#if defined(__x86_64__) && !defined(STPCONV_SANITIZED)
-#define STPCONV_REP_MOVSB 1
-#endif
+#include "text/byte_buffer.h"
 
 namespace stpconv {
 
-/// True where the processor copies short runs fast with one string move
-/// instruction (x86-64 with FSRM). Sanitized builds never use it, so that
-/// every copy stays checked.
-extern const bool kShortStringMoveIsFast;
-
-/// Copies `n` bytes. Fields are short and of any length, so both a library
-/// call and a branch on the length cost more than the copy itself: where the
-/// processor has it, one string move does it; elsewhere up to 32 bytes are
-/// moved with two overlapping fixed-size loads and stores. No byte outside
-/// either range is touched.
-inline void copyBytes(char* to, const char* from, std::size_t n) {
-#if defined(STPCONV_REP_MOVSB)
-  if (kShortStringMoveIsFast) {
-    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(n) : : "memory");
-    return;
-  }
-#endif
-  auto copyEnds = [&](auto word) {
-    decltype(word) head, tail;
-    std::memcpy(&head, from, sizeof word);
-    std::memcpy(&tail, from + n - sizeof word, sizeof word);
-    std::memcpy(to, &head, sizeof word);
-    std::memcpy(to + n - sizeof word, &tail, sizeof word);
-  };
-  struct Block16 {
-    std::uint64_t a, b;
-  };
-  if (n > 32) {
-    std::memcpy(to, from, n);
-  } else if (n >= 16) {
-    copyEnds(Block16{});
-  } else if (n >= 8) {
-    copyEnds(std::uint64_t{});
-  } else if (n >= 4) {
-    copyEnds(std::uint32_t{});
-  } else if (n >= 2) {
-    copyEnds(std::uint16_t{});
-  } else if (n == 1) {
-    *to = *from;
-  }
-}
-
-/// Converted lines, in order, already in their byte form: the LF that ends
-/// each line is stored as CR LF, and every other character as its own byte.
-/// The file and the console echo both receive exactly these bytes.
-class EncodedLines {
+/// Writes output lines at a cursor, in their byte form: the LF that ends a
+/// line as CR LF, every other character as its own byte. The bytes copied
+/// may lie at or after the cursor, as when a line is rewritten in place,
+/// provided the pieces of a line come in the order they stand in the input:
+/// every copy then moves bytes towards the front, over bytes already used.
+class LineWriter {
  public:
   static constexpr std::string_view kLineEnd = "\r\n";
 
-  /// Appends one line made of `pieces` followed by the line end. No piece
-  /// holds an LF: pieces come from input lines, which are split at LF.
+  explicit LineWriter(char* at) : at_(at) {}
+
+  /// Appends one line made of `pieces` and the line end.
   void appendLine(std::initializer_list<std::string_view> pieces) {
-    std::size_t length = kLineEnd.size();
-    for (std::string_view piece : pieces) length += piece.size();
-    char* out = reserve(length);
-    for (std::string_view piece : pieces) {
-      copyBytes(out, piece.data(), piece.size());
-      out += piece.size();
-    }
-    std::memcpy(out, kLineEnd.data(), kLineEnd.size());
-    size_ += length;
+    for (std::string_view piece : pieces) put(piece);
+    put(kLineEnd);
   }
   /// Appends `left` TAB `right` and the line end: the shape of every line
   /// but the ZTP event message.
   void appendFields(std::string_view left, std::string_view right) {
-    const std::size_t length = left.size() + 1 + right.size();
-    char* out = reserve(length + kLineEnd.size());
-    if (right.data() == left.data() + left.size() + 1) {
-      // Fields split out of one line at a separator: one copy, then the TAB over the separator.
-      copyBytes(out, left.data(), length);
-    } else {
-      copyBytes(out, left.data(), left.size());
-      copyBytes(out + left.size() + 1, right.data(), right.size());
-    }
-    out[left.size()] = '\t';
-    std::memcpy(out + length, kLineEnd.data(), kLineEnd.size());
-    size_ += length + kLineEnd.size();
+    put(left);
+    *at_++ = '\t';
+    put(right);
+    put(kLineEnd);
   }
-  void clear() { size_ = 0; }
-  [[nodiscard]] bool empty() const { return size_ == 0; }
-  [[nodiscard]] std::string_view bytes() const { return {data_.get(), size_}; }
+  [[nodiscard]] char* end() const { return at_; }
 
  private:
-  // Room for `length` more bytes; growing is rare, as a cleared batch keeps its room.
-  char* reserve(std::size_t length) {
-    if (capacity_ - size_ < length) grow(length);
-    return data_.get() + size_;
-  }
-  void grow(std::size_t length) {
-    std::size_t capacity = capacity_ == 0 ? kInitialCapacity : capacity_;
-    while (capacity - size_ < length) capacity *= 2;
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
+  void put(std::string_view bytes) {
+    std::memmove(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
   }
 
-  static constexpr std::size_t kInitialCapacity = std::size_t{16} * 1024;
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  char* at_;
+};
+
+/// The output of one batch, ready to be written: formed either where the
+/// batch's lines lie, or in this object's own room.
+class EncodedLines {
+ public:
+  /// How much longer than its input a batch's output can be: the ZTP event
+  /// message adds 17 bytes to the file's first line, and the file's last
+  /// line grows by 1 when it has no LF. The rest is room for 64-byte copies.
+  static constexpr std::size_t kSlack = 128;
+
+  /// Makes room for the output of a batch of `batchSize` bytes; false when
+  /// no memory can be had for it.
+  [[nodiscard]] bool reserveRoom(std::size_t batchSize) { return room_.reserve(batchSize + kSlack, 0); }
+  [[nodiscard]] char* room() const { return room_.data(); }
+
+  /// Records where the batch's output lies.
+  void setBytes(const char* begin, const char* end) { bytes_ = {begin, static_cast<std::size_t>(end - begin)}; }
+  [[nodiscard]] std::string_view bytes() const { return bytes_; }
+
+ private:
+  ByteBuffer room_;
+  std::string_view bytes_;
 };
 
 }  // namespace stpconv

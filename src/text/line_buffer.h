@@ -2,46 +2,59 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <span>
-#include <vector>
 
+#include "text/byte_buffer.h"
 #include "text/line_list.h"
 
 namespace stpconv {
 
-/// Holds the bytes of the input between reads and hands them out as whole
-/// lines. Lines are served straight out of the block; only the unfinished
-/// line at the end of a block is kept, and moved to the front, for the next
-/// read to complete. A line longer than the buffer makes the buffer grow.
+/// Holds the bytes of the input between reads and hands them out as batches
+/// of whole lines, served where they were read. Only the unfinished line at
+/// the end of a block (and any lines a batch hands back) is kept, and moved
+/// to the front, for the next read to complete. A line longer than the block
+/// makes the block grow.
 class LineBuffer {
  public:
   static constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
+  /// Bytes beyond the block that may be read by a 64-byte load, and written
+  /// by the one output line that is longer than its input line: the file's
+  /// last line, when it has no LF.
+  static constexpr std::size_t kSlack = 64;
 
-  explicit LineBuffer(std::size_t blockSize = kDefaultBlockSize) : capacity_(blockSize) {}
+  explicit LineBuffer(std::size_t blockSize = kDefaultBlockSize) : blockSize_(blockSize) {}
 
-  /// Room for the next read, after the unfinished line. Invalidates the lines
-  /// handed out before. Empty only when no memory can be had for it.
-  [[nodiscard]] std::span<char> freeSpace();
-  /// Records that the first `count` bytes of the free space were filled.
-  void commit(std::size_t count);
+  /// Prepares room for the next read after the bytes still held: moves them
+  /// to the front, and doubles the block when they fill it. Empty when no
+  /// memory can be had for it.
+  [[nodiscard]] std::span<char> makeRoomForRead();
+  /// Records that the first `count` bytes of the room were filled.
+  void commit(std::size_t count) { end_ += count; }
   /// Records that the input has ended.
   void markEnd() { atEnd_ = true; }
-  /// Appends every complete line not yet taken to `lines`; once the input
-  /// has ended, also the last line, the bytes after the last LF (possibly
-  /// none), exactly once.
-  void takeLines(LineList& lines);
-  /// True once the last line has been taken.
+
+  /// Makes `batch` the next batch: the lines it handed back, if any, then
+  /// every whole line read since; once the input has ended, the last line
+  /// too, exactly once. False when no line has been completed since the last
+  /// batch, so that more must be read first.
+  [[nodiscard]] bool takeBatch(LineList& batch);
+  /// Takes back the lines that `batch`, the last batch taken, left.
+  void release(const LineList& batch);
+  /// True once the batch that holds the last line has been taken.
   [[nodiscard]] bool finished() const { return finished_; }
+  /// The block's size now: the largest batch it can hand out.
+  [[nodiscard]] std::size_t blockSize() const { return blockSize_; }
 
  private:
-  [[nodiscard]] bool grow();
+  void dropHandedOut();
 
-  std::unique_ptr<char[]> data_;
-  std::vector<const char*> lineEnds_;  // scratch: where the lines of one batch end
-  std::size_t capacity_;
-  std::size_t begin_ = 0;  // first byte not yet handed out as part of a line
-  std::size_t end_ = 0;    // end of the bytes read so far
+  ByteBuffer block_;
+  std::size_t blockSize_;
+  std::size_t begin_ = 0;       // the first byte not yet converted
+  std::size_t handedEnd_ = 0;   // the end of the last batch handed out
+  std::size_t linesEnd_ = 0;    // just after the last LF found
+  std::size_t searchedEnd_ = 0; // bytes before it have been searched for LFs
+  std::size_t end_ = 0;         // the end of the bytes read
   bool atEnd_ = false;
   bool finished_ = false;
 };

@@ -1,59 +1,42 @@
 // A batch of input lines, in file order.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <memory>
-#include <span>
-#include <string_view>
 
 namespace stpconv {
 
-/// An ordered batch of at most `capacity` text lines. The lines are views
-/// into the block they were read from, so a batch is valid only until the
-/// next one is loaded. Its room starts small and doubles each time a batch
-/// fills it, up to the capacity: a small input touches little memory, a
-/// large one soon gets large batches, and refilling allocates nothing.
+/// The next whole lines of the input, as the bytes they were read as: each
+/// ends with its LF, except the file's last line (the bytes after its last
+/// LF, possibly none), which only the batch that ends the file holds. The
+/// lines lie in the block they were read into and may be rewritten there;
+/// they are valid until the next batch is loaded.
 class LineList {
  public:
-  static constexpr std::size_t kDefaultCapacity = 32768;
+  LineList() = default;
+  /// Lines ending with an LF fill [begin, lastLine); [lastLine, end) is the
+  /// file's last line when `holdsLastLine`, and empty otherwise.
+  LineList(char* begin, char* lastLine, char* end, bool holdsLastLine)
+      : begin_(begin), lastLine_(lastLine), end_(end), left_(end), holdsLastLine_(holdsLastLine) {}
 
-  explicit LineList(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+  [[nodiscard]] char* begin() const { return begin_; }
+  [[nodiscard]] char* end() const { return end_; }
+  /// Where the lines that end with an LF end, and the file's last line begins.
+  [[nodiscard]] char* lastLine() const { return lastLine_; }
+  [[nodiscard]] bool holdsLastLine() const { return holdsLastLine_; }
+  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
 
-  void append(std::string_view line) {
-    (void)room();
-    lines_[size_++] = line;
-  }
-  /// The free room, for filling many lines at once; `grow` records how many were filled.
-  [[nodiscard]] std::span<std::string_view> room() {
-    if (allocated_ == 0) allocate(std::min(capacity_, kFirstRoom));
-    return {lines_.get() + size_, allocated_ - size_};
-  }
-  void grow(std::size_t count) { size_ += count; }
-  void clear() {
-    if (full() && allocated_ < capacity_) allocate(std::min(capacity_, 2 * allocated_));
-    size_ = 0;
-  }
-  /// True when the batch has no room left: more lines may be waiting.
-  [[nodiscard]] bool full() const { return allocated_ != 0 && size_ == allocated_; }
-  [[nodiscard]] bool empty() const { return size_ == 0; }
-  [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] std::string_view operator[](std::size_t i) const { return lines_[i]; }
-  [[nodiscard]] const std::string_view* begin() const { return lines_.get(); }
-  [[nodiscard]] const std::string_view* end() const { return lines_.get() + size_; }
+  /// Hands the lines from `from` on back unconverted, to open the next batch:
+  /// a WTW pair whose second line has not been read yet waits for it there.
+  void leaveFrom(const char* from) { left_ = from; }
+  /// Where the lines handed back begin; the batch's end when there are none.
+  [[nodiscard]] const char* left() const { return left_; }
 
  private:
-  static constexpr std::size_t kFirstRoom = 256;
-
-  void allocate(std::size_t count) {
-    lines_ = std::make_unique<std::string_view[]>(count);
-    allocated_ = count;
-  }
-
-  std::unique_ptr<std::string_view[]> lines_;
-  std::size_t capacity_;
-  std::size_t allocated_ = 0;
-  std::size_t size_ = 0;
+  char* begin_ = nullptr;
+  char* lastLine_ = nullptr;
+  char* end_ = nullptr;
+  const char* left_ = nullptr;
+  bool holdsLastLine_ = false;
 };
 
 }  // namespace stpconv

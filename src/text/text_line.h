@@ -8,7 +8,7 @@
 namespace stpconv {
 
 /// The text of one raw input line: every byte before its first NUL.
-inline std::string_view widenLine(std::string_view bytes) {
+inline std::string_view cutAtNul(std::string_view bytes) {
   const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
   if (nul == nullptr) return bytes;
   return bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));

@@ -8,7 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "convert_bytes.h"
+#include "reference_conversion.h"
+#include "text/line_buffer.h"
 #include "e2e/process.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +18,7 @@ namespace stpconv::e2e {
 namespace {
 
 using namespace std::string_literals;
-using stpconv::testing::convertBytes;
+using stpconv::testing::referenceConversion;
 
 const std::string kPrompt = "INPUT THE FILE NAME TO CONVERT:" + consoleLineEnd();
 
@@ -151,7 +152,7 @@ TEST(Failures, ClosedStandardInputWithNoArgumentEndsAtOnce) {
 
 TEST(Console, ABrokenStandardOutputNeverCostsTheFile) {
   const std::string input = sampleCsv(60000);  // several read blocks
-  const std::string expected = convertBytes(FileType::Csv, input);
+  const std::string expected = referenceConversion(FileType::Csv, input);
   ASSERT_GT(expected.size(), std::size_t{1} << 20);
   for (const Stdout mode : {Stdout::Closed, Stdout::DevFull, Stdout::PipeClosedEarly}) {
     TempDir dir;
@@ -176,7 +177,7 @@ TEST(Console, EchoingIntoTheInputFileIsSkippedSoTheRunEnds) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ(input, readFile(dir / "in.csv"));
-  EXPECT_EQ(convertBytes(FileType::Csv, input), readFile(dir / "in.stp"));
+  EXPECT_EQ(referenceConversion(FileType::Csv, input), readFile(dir / "in.stp"));
 }
 
 TEST(OutputFile, ADiskFullIsReported) {
@@ -216,7 +217,7 @@ TEST(OutputFile, ANewFileFollowsTheUmask) {
 
 TEST(OutputFile, AnOutputNameLinkedToTheInputStillConvertsRight) {
   const std::string input = sampleCsv(30000);  // more than one read block
-  const std::string expected = convertBytes(FileType::Csv, input);
+  const std::string expected = referenceConversion(FileType::Csv, input);
   for (const bool hardLink : {true, false}) {
     TempDir dir;
     writeFile(dir / "a.csv", input);
@@ -241,7 +242,7 @@ TEST(OutputFile, AnOutputNameLinkedToTheInputStillConvertsRight) {
 
 TEST(Input, LinesOfAnyLengthAcrossReadBlocksComeOutExact) {
   std::string input;
-  for (std::size_t length = 0; input.size() < 3 * 256 * 1024; ++length) {  // line ends at every block offset nearby
+  for (std::size_t length = 0; input.size() < 3 * LineBuffer::kDefaultBlockSize; ++length) {  // line ends near every block end
     input += "k" + std::to_string(length) + ",:" + std::string(length % 700, static_cast<char>(0x80 + length % 128));
     input += "\r\n";
   }
@@ -252,7 +253,7 @@ TEST(Input, LinesOfAnyLengthAcrossReadBlocksComeOutExact) {
                                    {FileType::Wtw, "in.wtw"}, {FileType::Csv, "in.csv"}}) {
     TempDir dir;
     writeFile(dir / name, input);
-    const std::string expected = convertBytes(type, input, 4096, 4096);
+    const std::string expected = referenceConversion(type, input);
     ASSERT_GT(expected.size(), std::size_t{100000}) << name;
     const RunResult r = runProgram({.arguments = {name}, .folder = dir.path()});
     EXPECT_EQ(0, r.exitStatus) << name;

@@ -7,7 +7,8 @@
 
 #include <random>
 
-#include "convert_bytes.h"
+#include "reference_conversion.h"
+#include "text/line_buffer.h"
 #include "e2e/process.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ namespace stpconv::e2e {
 namespace {
 
 using namespace std::string_literals;
-using stpconv::testing::convertBytes;
+using stpconv::testing::referenceConversion;
 
 constexpr std::pair<FileType, const char*> kTypes[] = {
     {FileType::Ztp, "in.ztp"}, {FileType::Wtw, "in.wtw"}, {FileType::Typ, "in.typ"}, {FileType::Csv, "in.csv"}};
@@ -88,8 +89,8 @@ TEST(Faults, HostileContentConvertsExactlyInEveryFormat) {
          return s;
        }()},
   };
-  // Line ends at every offset around the read block's end.
-  constexpr std::size_t kBlock = 256 * 1024;
+  // Line ends at every offset around the end of the first block read.
+  constexpr std::size_t kBlock = LineBuffer::kDefaultBlockSize;
   for (std::size_t length = kBlock - 20; length <= kBlock + 20; ++length) {
     cases.push_back({"first line of " + std::to_string(length) + " bytes",
                      "AB," + std::string(length - 4, 'x') + "\r\nCD,1\r\nEF,2\r\nGH"});
@@ -98,7 +99,7 @@ TEST(Faults, HostileContentConvertsExactlyInEveryFormat) {
     for (const auto& [type, name] : kTypes) {
       TempDir dir;
       writeFile(dir / name, c.input);
-      const std::string expected = convertBytes(type, c.input);
+      const std::string expected = referenceConversion(type, c.input);
       const RunResult r = runProgram({.arguments = {name}, .folder = dir.path()});
       EXPECT_FALSE(r.timedOut) << c.what << " " << name;
       EXPECT_EQ(0, r.exitStatus) << c.what << " " << name;

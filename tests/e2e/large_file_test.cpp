@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "convert_bytes.h"
+#include "reference_conversion.h"
 #include "e2e/process.h"
 
 namespace stpconv::e2e {
@@ -16,7 +16,7 @@ TEST(LargeFile, Over4GiBConvertsRightInConstantMemory) {
   for (int i = 0; pattern.size() < (1u << 20) - 64; ++i) {
     pattern += "KEY" + std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 50), 'v') + "\r\n";
   }
-  const std::string patternOutput = stpconv::testing::convertBytes(FileType::Csv, pattern);
+  const std::string patternOutput = stpconv::testing::referenceConversion(FileType::Csv, pattern);
   ASSERT_FALSE(patternOutput.empty());
   const std::size_t repeats = ((std::size_t{17} << 28) / pattern.size()) + 1;  // over 4.25 GiB
 

@@ -1,0 +1,58 @@
+// A deliberately plain conversion of a whole input held in memory: lines
+// split with memchr, cut at their first NUL, and handed one at a time to the
+// rules. The program's fast paths are checked against it byte for byte.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/file_type.h"
+#include "convert/rules.h"
+#include "text/encoded_lines.h"
+#include "text/text_line.h"
+
+namespace stpconv::testing {
+
+inline std::vector<std::string_view> referenceLines(std::string_view input) {
+  std::vector<std::string_view> lines;
+  for (;;) {
+    const void* lf = std::memchr(input.data(), '\n', input.size());
+    if (lf == nullptr) break;
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - input.data());
+    lines.push_back(cutAtNul(input.substr(0, length)));
+    input.remove_prefix(length + 1);
+  }
+  lines.push_back(cutAtNul(input));  // after the last LF, possibly nothing
+  return lines;
+}
+
+inline std::string referenceConversion(FileType type, std::string_view input) {
+  std::string output(input.size() + EncodedLines::kSlack, '\0');
+  LineWriter writer(output.data());
+  const std::vector<std::string_view> lines = referenceLines(input);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    switch (type) {
+      case FileType::Ztp:
+        convertZtpLine(lines[i], i == 0, writer);
+        break;
+      case FileType::Wtw:
+        if (!lineBody(lines[i]).empty() && i + 1 < lines.size()) {
+          convertWtwLine(lines[i], lines[i + 1], writer);
+          ++i;  // the second line of a pair never opens one
+        }
+        break;
+      case FileType::Typ:
+        convertTypLine(lines[i], writer);
+        break;
+      case FileType::Csv:
+        convertCsvLine(lines[i], writer);
+        break;
+    }
+  }
+  output.resize(static_cast<std::size_t>(writer.end() - output.data()));
+  return output;
+}
+
+}  // namespace stpconv::testing
