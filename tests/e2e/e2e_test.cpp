@@ -180,6 +180,21 @@ TEST(Console, EchoingIntoTheInputFileIsSkippedSoTheRunEnds) {
   EXPECT_EQ(referenceConversion(FileType::Csv, input), readFile(dir / "in.stp"));
 }
 
+TEST(Console, EchoingIntoTheOutputFileIsSkippedSoItHoldsTheConversionOnce) {
+  if (testsWindowsProgram()) {
+    GTEST_SKIP() << "wine cannot identify a standard output inherited from Linux "
+                    "(GetFileInformationByHandle fails), so the check cannot be seen to work here";
+  }
+  TempDir dir;
+  const std::string input = sampleCsv(20000);  // several batches
+  writeFile(dir / "t.csv", input);
+  writeFile(dir / "t.stp", "an old conversion\r\n");
+  const RunResult r = runProgram({.arguments = {"t.csv"}, .folder = dir.path(),
+                                  .stdoutMode = Stdout::AppendToFile, .appendTo = dir / "t.stp"});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_TRUE(referenceConversion(FileType::Csv, input) == readFile(dir / "t.stp"));
+}
+
 TEST(OutputFile, ADiskFullIsReported) {
   TempDir dir;
   writeFile(dir / "a.csv", sampleCsv(20000));

@@ -57,6 +57,28 @@ TEST(Faults, AnUnprivilegedUserIsRefusedCleanly) {
   }
 }
 
+TEST(Faults, AnOutputLinkedToTheInputConvertsInAFolderTheUserCannotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
+  if (testsWindowsProgram()) GTEST_SKIP() << "wine will not run for a user who does not own its prefix";
+  const std::string input = "AB,CD\r\nNAME,Value\r\n";
+  for (const bool hardLink : {true, false}) {
+    TempDir dir;
+    writeFile(dir / "x.csv", input);
+    fs::permissions(dir / "x.csv", fs::perms(0666));  // the user may write the input, and so the output
+    if (hardLink) {
+      fs::create_hard_link(dir / "x.csv", dir / "x.stp");
+    } else {
+      fs::create_symlink("x.csv", dir / "x.stp");
+    }
+    fs::permissions(dir.path(), fs::perms(0555));
+    const RunResult r = runProgram({.arguments = {"x.csv"}, .folder = dir.path(), .asNobody = true});
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(0, r.exitStatus) << hardLink;
+    EXPECT_EQ("AB\tCD\r\nNAME\tValue\r\n", r.output) << hardLink;
+    EXPECT_EQ("AB\tCD\r\nNAME\tValue\r\n", readFile(dir / "x.stp")) << hardLink;
+  }
+}
+
 TEST(Faults, AFileThatOpensButCannotBeReadIsReportedAsUnopenable) {
   TempDir dir;
   fs::create_symlink("/proc/self/mem", dir / "mem.csv");  // opens, then every read at offset 0 fails

@@ -1,7 +1,11 @@
-// An input of more than 4 GiB, made at run time: it converts right and the
-// program's memory does not grow with it (no 32-bit sizes, offsets or counts).
+// Inputs too large for the quick suites: one of more than 4 GiB, made at run
+// time, converts right and the program's memory does not grow with it (no
+// 32-bit sizes, offsets or counts); lines of hundreds of MiB meet a memory
+// limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "reference_conversion.h"
@@ -45,6 +49,46 @@ TEST(LargeFile, Over4GiBConvertsRightInConstantMemory) {
   }
   std::string tail((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
   EXPECT_EQ("TAIL\ten\r\n", tail);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STPCONV_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STPCONV_TESTS_SANITIZED 1
+#endif
+#endif
+
+// Under a limit of about 440 MiB of address space: the block that holds a
+// line doubles until the line fits, and a ZTP line also needs room of its
+// size to be formed in; TYP and CSV lines are converted where they lie.
+TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
+#if defined(STPCONV_TESTS_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
+#endif
+  if (testsWindowsProgram()) GTEST_SKIP() << "the limit would bind wine, not the program";
+  constexpr unsigned long kLimit = 450000UL * 1024;
+  struct Case {
+    std::string what, name;
+    std::size_t lineLength;
+    std::string wantEnd;  // how standard output ends
+    std::string wantFileStart;
+  };
+  const Case cases[] = {
+      {"a 200 MiB CSV line converts in place", "in.csv", 200u << 20, "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv"},
+      {"a 200 MiB ZTP line cannot be formed", "in.ztp", 200u << 20, "\"\r\nFAILED TO WRITE FILE : in.stp",
+       "EVENT MESSAGE=\"AB,cde\"\r\n"},
+      {"a 300 MiB line cannot be held", "in.csv", 300u << 20, "\r\nFAILED TO READ FILE: in.csv", "AB\tcde\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / c.name, "AB,cde\r\nKEY," + std::string(c.lineLength, 'v') + "\r\nEF,ghi\r\n");
+    const RunResult r = runProgram({.arguments = {c.name}, .folder = dir.path(), .memoryLimit = kLimit});
+    std::filesystem::remove(dir / c.name);
+    EXPECT_EQ(0, r.exitStatus) << c.what;
+    EXPECT_TRUE(r.output.ends_with(c.wantEnd)) << c.what;
+    EXPECT_TRUE(readFile(dir / "in.stp").starts_with(c.wantFileStart)) << c.what;
+  }
 }
 
 }  // namespace

@@ -130,6 +130,10 @@ RunResult runProgram(const RunOptions& options) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.memoryLimit) {
+      const rlimit limit{*options.memoryLimit, *options.memoryLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.umask) ::umask(*options.umask);
     if (options.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(125);

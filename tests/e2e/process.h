@@ -38,6 +38,7 @@ struct RunOptions {
   std::size_t pipeBytesBeforeClose = 1;        // for PipeClosedEarly
   std::filesystem::path appendTo;               // for AppendToFile, as `>>` does
   std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE, in bytes
+  std::optional<unsigned long> memoryLimit;    // RLIMIT_AS, in bytes
   std::optional<mode_t> umask;
   bool asNobody = false;                        // drop root before running
   std::vector<std::string> environment;         // added to the program's environment
