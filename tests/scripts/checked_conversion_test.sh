@@ -1,0 +1,59 @@
+#!/bin/sh
+# The README's way of converting many files from a script, run as written
+# over a folder that mixes files that convert with files that fail: the
+# failures collected must be exactly the failing files, and every file that
+# converts must give the bytes it should.
+#
+# Usage: checked_conversion_test.sh PROGRAM SOURCE_DIR
+set -eu
+program=$1
+source_dir=$2
+readme=$source_dir/README.md
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+
+# The function the README shows is the one in examples/, word for word.
+function_text=$(cat "$source_dir/examples/stpconv-checked.sh")
+text=$function_text awk 'BEGIN { RS = "\001" } index($0, ENVIRON["text"]) == 0 { exit 1 }' "$readme" ||
+  fail "README.md does not show examples/stpconv-checked.sh as it is"
+
+# The README's command for many files: the sh block that runs xargs.
+command=$(awk '/^```sh$/ { block = ""; inside = 1; next }
+               /^```$/ { if (inside && block ~ /xargs -0/) { printf "%s", block; exit } inside = 0; next }
+               inside { block = block $0 "\n" }' "$readme")
+[ -n "$command" ] || fail "README.md shows no command for many files"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/examples" "$work/data/more"
+ln -s "$program" "$work/bin/stpconv"
+cp "$source_dir/examples/stpconv-checked.sh" "$work/examples/"
+for example in values.csv events.ztp settings.typ alarms.wtw; do
+  cp "$source_dir/examples/$example" "$work/data/"
+done
+printf '' > "$work/data/more/empty.CSV"                  # converts to nothing: no output at all
+printf 'no pair here\r\n' > "$work/data/more/nothing.typ" # likewise
+printf 'AB,CD\r\n' > "$work/data/more/blocked.csv"
+mkdir "$work/data/more/blocked.stp"                      # FAILED TO CREATE FILE
+printf 'AB,CD\r\nEF,GH\r\n' > "$work/data/more/full.csv"
+ln -s /dev/full "$work/data/more/full.stp"               # FAILED TO WRITE FILE, after the echo
+printf 'AB,CD\r\n' > "$work/data/notes.txt"              # not one of the four: never tried
+
+status=0
+(cd "$work" && PATH=$work/bin:$PATH sh -c "$command") || status=$?
+[ "$status" -eq 123 ] || fail "xargs exited with $status, not 123 (some conversion failed)"
+sort "$work/failures.txt" > "$work/failures.sorted"
+cat > "$work/failures.expected" <<'LIST'
+data/more/blocked.csv: FAILED TO CREATE FILE : data/more/blocked.stp
+data/more/full.csv: FAILED TO WRITE FILE : data/more/full.stp
+LIST
+cmp -s "$work/failures.sorted" "$work/failures.expected" || {
+  diff "$work/failures.expected" "$work/failures.sorted" >&2
+  fail "the failures collected are not the failing files"
+}
+for example in values events settings alarms; do
+  cmp "$work/data/$example.stp" "$source_dir/tests/data/$example.stp" || fail "data/$example.stp"
+done
+[ -f "$work/data/more/empty.stp" ] && [ ! -s "$work/data/more/empty.stp" ] || fail "data/more/empty.stp"
+[ -f "$work/data/more/nothing.stp" ] && [ ! -s "$work/data/more/nothing.stp" ] || fail "data/more/nothing.stp"
+[ ! -e "$work/data/notes.stp" ] || fail "a .txt file was converted"
+echo "checked conversion of a folder: as documented"
