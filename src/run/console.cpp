@@ -28,6 +28,12 @@ void Console::write(std::string_view bytes) {
   if (!outputBroken_ && !platform::writeAll(outputFd_, bytes)) outputBroken_ = true;
 }
 
+void Console::printName(std::string_view name) {
+  if (outputBroken_) return;
+  flush();
+  if (!platform::writeNameToConsole(outputFd_, name)) write(name);
+}
+
 void Console::flush() {
   if (!outputBroken_ && pendingSize_ != 0 && !platform::writeAll(outputFd_, {pending_, pendingSize_})) {
     outputBroken_ = true;
@@ -39,7 +45,7 @@ bool Console::peekInput(char& c) {
   if (inputBegin_ == inputEnd_) {
     if (inputEnded_) return false;
     flush();  // a message must show before the console is read
-    const long long n = platform::readSome(inputFd_, {input_, kInputBlock});
+    const long long n = platform::readConsole(inputFd_, {input_, kInputBlock});
     if (n <= 0) {
       inputEnded_ = true;  // an unreadable console counts as one that has ended
       return false;
@@ -71,7 +77,7 @@ void Console::waitForEnter() {
 std::string promptForFileName(Console& console) {
   console.print("INPUT THE FILE NAME TO CONVERT:");
   console.print(platform::kConsoleLineEnd);
-  return console.readWord();
+  return platform::nameFromTypedWord(console.readWord());
 }
 
 void waitForEnter(Console& console) { console.waitForEnter(); }

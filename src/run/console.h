@@ -20,6 +20,9 @@ class Console {
 
   /// Writes console text: the prompt or a message.
   void print(std::string_view text) { write(text); }
+  /// Writes a name, or an extension, as part of a message: as the user typed
+  /// it, on a console that shows text apart from bytes.
+  void printName(std::string_view name);
   /// Writes converted bytes, unless the echo has been turned off.
   void echo(std::string_view bytes);
   /// Turns the echo off, for when standard output is a file the run reads or writes.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stpconv::platform {
 
@@ -20,6 +21,11 @@ extern const std::string_view kConsoleLineEnd;
 /// broken pipe or a file size limit turns into a failed write, not a signal.
 void prepareProcess();
 
+#if defined(_WIN32)
+/// The command-line arguments after the program's name, as UTF-8.
+[[nodiscard]] std::vector<std::string> argumentsInUtf8(int argc, wchar_t** argv);
+#endif
+
 /// Opens an existing file for reading as raw bytes; -1 when it cannot be.
 [[nodiscard]] int openForReading(const std::string& name);
 /// Creates a file, or empties an existing one, for writing raw bytes; -1 on failure.
@@ -33,6 +39,15 @@ void prepareProcess();
 
 /// One read of up to `space.size()` bytes: the count, 0 at the end, -1 on error.
 [[nodiscard]] long long readSome(int fd, std::span<char> space);
+/// One read of standard input, as `readSome`; a Windows console is read in
+/// UTF-16 and its text handed on as UTF-8, the form of the program's names.
+[[nodiscard]] long long readConsole(int fd, std::span<char> space);
+/// The word typed at the prompt as a name: on Windows, a name piped in that
+/// is not UTF-8 is read in the ANSI code page; elsewhere, the bytes as typed.
+[[nodiscard]] std::string nameFromTypedWord(std::string word);
+/// Shows a name on a console that takes text apart from bytes (a Windows
+/// console), as the user typed it; false, writing nothing, on anything else.
+[[nodiscard]] bool writeNameToConsole(int fd, std::string_view name);
 /// Writes every byte, through short writes and interruptions.
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
 /// Moves `from` back to its start and empties `to`, ready for copying one into the other.

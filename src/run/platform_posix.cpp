@@ -88,6 +88,12 @@ long long readSome(int fd, std::span<char> space) {
   return retryInterrupted([&] { return ::read(fd, space.data(), space.size()); });
 }
 
+long long readConsole(int fd, std::span<char> space) { return readSome(fd, space); }
+
+std::string nameFromTypedWord(std::string word) { return word; }
+
+bool writeNameToConsole(int, std::string_view) { return false; }
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

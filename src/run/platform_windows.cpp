@@ -1,7 +1,12 @@
-// Windows: the same calls through the C runtime's low-level I/O. Files are
-// always opened in binary mode; standard output is switched to binary so the
-// echo carries the file's exact bytes, and standard input keeps the console's
-// text mode, so a typed line arrives with LF as its end.
+// Windows: the same calls through the C runtime's low-level I/O and the wide
+// (UTF-16) system calls. Names are UTF-8 inside the program, so that every
+// name Windows can hold survives; they become UTF-16 only here, at the
+// system's door. Files are always opened in binary mode; standard output is
+// switched to binary so the echo carries the file's exact bytes, and standard
+// input keeps the console's text mode, so a typed line arrives with LF as its
+// end.
+#include "run/platform_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -9,8 +14,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "run/platform.h"
 
@@ -20,14 +28,87 @@ namespace {
 // The runtime takes counts as unsigned int; larger requests go in pieces.
 constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
-bool isUsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
+bool isHighSurrogate(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-int openName(const std::string& name, int flags, int mode = 0) {
-  if (!isUsableName(name)) return -1;
+void appendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Decodes one sequence at `at`: its value and length, or a length of 0 when
+// the bytes are no sequence. Surrogates decode as themselves when
+// `surrogatesAllowed`; strict UTF-8 has none.
+struct Decoded {
+  unsigned code = 0;
+  std::size_t length = 0;
+};
+
+Decoded decodeUtf8(std::string_view bytes, std::size_t at, bool surrogatesAllowed) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  unsigned code = 0;
+  unsigned least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return {};
+  }
+  if (bytes.size() - at < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {};
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF) return {};
+  if (!surrogatesAllowed && (isHighSurrogate(code) || isLowSurrogate(code))) return {};
+  return {code, length};
+}
+
+// The name as the system takes it: UTF-16, through the long form when its
+// full path is too long for the classic calls. Nothing for a name that can
+// name no file (a NUL inside, or bytes that are not UTF-8).
+std::optional<std::wstring> systemName(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return std::nullopt;
+  std::optional<std::wstring> wide = wideFromUtf8(name);
+  if (!wide || wide->empty()) return wide;
+  if (::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr) < MAX_PATH) return wide;
+  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring currentFolder(needed, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(needed, currentFolder.data());
+  if (length == 0 || length >= needed) return wide;
+  currentFolder.resize(length);
+  return longPathForm(*wide, currentFolder);
+}
+
+int openWide(const std::wstring& name, int flags, int mode = 0) {
   int fd = -1;
   // Shared like a POSIX file: another program may read or write it meanwhile.
-  if (::_sopen_s(&fd, name.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, mode) != 0) return -1;
+  if (::_wsopen_s(&fd, name.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, mode) != 0) return -1;
   return fd;
+}
+
+int openName(const std::string& name, int flags, int mode = 0) {
+  const std::optional<std::wstring> wide = systemName(name);
+  return wide ? openWide(*wide, flags, mode) : -1;
 }
 
 struct FileIdentity {
@@ -42,17 +123,22 @@ bool identify(HANDLE handle, FileIdentity& identity) {
   return true;
 }
 
-bool identify(int fd, FileIdentity& identity) {
-  return identify(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), identity);
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+bool identify(int fd, FileIdentity& identity) { return identify(handleOf(fd), identity); }
+
+bool isConsole(int fd) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handleOf(fd), &mode) != 0;
 }
 
 // `folder` is empty or ends with a separator.
-int createScratchFileIn(const std::string& folder) {
+int createScratchFileIn(const std::wstring& folder) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string scratch =
-        folder + ".stpconv-" + std::to_string(::_getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    const std::wstring scratch =
+        folder + L".stpconv-" + std::to_wstring(::_getpid()) + L"-" + std::to_wstring(attempt) + L".tmp";
     // Removed by the system when closed, whatever way the program ends.
-    const int fd = openName(scratch, _O_RDWR | _O_CREAT | _O_EXCL | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
+    const int fd = openWide(scratch, _O_RDWR | _O_CREAT | _O_EXCL | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -60,11 +146,104 @@ int createScratchFileIn(const std::string& folder) {
 
 }  // namespace
 
+std::string utf8FromWide(std::wstring_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    unsigned code = static_cast<unsigned>(wide[i]);
+    if (isHighSurrogate(code) && i + 1 < wide.size() && isLowSurrogate(static_cast<unsigned>(wide[i + 1]))) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<unsigned>(wide[i + 1]) - 0xDC00);
+      ++i;
+    }
+    appendUtf8(out, code);
+  }
+  return out;
+}
+
+std::optional<std::wstring> wideFromUtf8(std::string_view utf8) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Decoded d = decodeUtf8(utf8, at, true);
+    if (d.length == 0) return std::nullopt;
+    if (d.code >= 0x10000) {
+      out += static_cast<wchar_t>(0xD800 + ((d.code - 0x10000) >> 10));
+      out += static_cast<wchar_t>(0xDC00 + ((d.code - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(d.code);
+    }
+    at += d.length;
+  }
+  return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded d = decodeUtf8(bytes, at, false);
+    if (d.length == 0) return false;
+    at += d.length;
+  }
+  return true;
+}
+
+std::wstring longPathForm(std::wstring_view name, std::wstring_view currentFolder) {
+  constexpr std::wstring_view kPrefix = L"\\\\?\\";
+  if (name.starts_with(kPrefix)) return std::wstring(name);
+  std::wstring path(name);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  const auto hasDrive = [](std::wstring_view p) { return p.size() >= 2 && p[1] == L':'; };
+  std::wstring full;
+  if (path.starts_with(L"\\\\") || (hasDrive(path) && path.size() >= 3 && path[2] == L'\\')) {
+    full = path;  // already absolute
+  } else if (path.starts_with(L"\\")) {
+    full = std::wstring(currentFolder.substr(0, 2)) + path;  // from the root of the current drive
+  } else {
+    full = std::wstring(currentFolder);
+    if (hasDrive(path)) path.erase(0, 2);  // C:name, on the current folder's drive
+    if (!full.ends_with(L'\\')) full += L'\\';
+    full += path;
+  }
+  // The prefixed form takes every component literally, so "." and ".." go now.
+  const bool unc = full.starts_with(L"\\\\");
+  std::size_t rootEnd = 2;  // after C: or \\server\share
+  if (unc) {
+    const std::size_t server = full.find(L'\\', 2);
+    rootEnd = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
+  }
+  std::vector<std::wstring_view> parts;
+  const std::wstring_view rest =
+      rootEnd == std::wstring::npos ? std::wstring_view() : std::wstring_view(full).substr(rootEnd);
+  for (std::size_t at = 0; at < rest.size();) {
+    std::size_t end = rest.find(L'\\', at);
+    if (end == std::wstring_view::npos) end = rest.size();
+    const std::wstring_view part = rest.substr(at, end - at);
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != L".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::wstring out = unc ? L"\\\\?\\UNC\\" + full.substr(2, rootEnd == std::wstring::npos ? rootEnd : rootEnd - 2)
+                         : std::wstring(kPrefix) + full.substr(0, 2);
+  for (const std::wstring_view part : parts) {
+    out += L'\\';
+    out += part;
+  }
+  return out;
+}
+
 const std::string_view kConsoleLineEnd = "\r\n";
 
 void prepareProcess() {
   std::fflush(stdout);
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+std::vector<std::string> argumentsInUtf8(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(utf8FromWide(argv[i]));
+  return arguments;
 }
 
 int openForReading(const std::string& name) { return openName(name, _O_RDONLY); }
@@ -76,21 +255,73 @@ int createForWriting(const std::string& name) {
 int openForRewriting(const std::string& name) { return openName(name, _O_WRONLY); }
 
 int createScratchFileBeside(const std::string& name) {
-  if (!isUsableName(name)) return -1;
-  const std::size_t separator = name.find_last_of("/\\");
-  return createScratchFileIn(separator == std::string::npos ? std::string() : name.substr(0, separator + 1));
+  const std::optional<std::wstring> wide = systemName(name);
+  if (!wide) return -1;
+  const std::size_t separator = wide->find_last_of(L"/\\");
+  return createScratchFileIn(separator == std::wstring::npos ? std::wstring() : wide->substr(0, separator + 1));
 }
 
 int createScratchFileInTemporaryFolder() {
-  char folder[MAX_PATH + 1];
-  const DWORD length = ::GetTempPathA(sizeof folder, folder);
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) return -1;
-  return createScratchFileIn(std::string(folder, length));
+  return createScratchFileIn(std::wstring(folder, length));
 }
 
 long long readSome(int fd, std::span<char> space) {
   const auto count = static_cast<unsigned>(space.size() < kLargestCall ? space.size() : kLargestCall);
   return ::_read(fd, space.data(), count);
+}
+
+// A console is read in UTF-16, so that any name can be typed whatever the
+// console's code page, and handed on as UTF-8. A line that begins with
+// Ctrl+Z ends the input, as in the runtime's text mode.
+long long readConsole(int fd, std::span<char> space) {
+  if (!isConsole(fd)) return readSome(fd, space);
+  static wchar_t carriedSurrogate = 0;  // the first half of a pair that a read cut
+  static std::string pending;           // UTF-8 not yet handed on
+  if (pending.empty()) {
+    wchar_t typed[1024];
+    DWORD count = 0;
+    std::size_t start = 0;
+    if (carriedSurrogate != 0) typed[start++] = carriedSurrogate, carriedSurrogate = 0;
+    if (!::ReadConsoleW(handleOf(fd), typed + start, static_cast<DWORD>(std::size(typed) - start), &count, nullptr)) {
+      return -1;
+    }
+    std::size_t length = start + count;
+    if (length == 0 || typed[0] == 0x1A) return 0;
+    if (isHighSurrogate(static_cast<unsigned>(typed[length - 1]))) carriedSurrogate = typed[--length];
+    pending = utf8FromWide({typed, length});
+  }
+  const std::size_t n = pending.size() < space.size() ? pending.size() : space.size();
+  std::memcpy(space.data(), pending.data(), n);
+  pending.erase(0, n);
+  return static_cast<long long>(n);
+}
+
+// Scripts that pipe a name in the ANSI code page keep working; a name that
+// is UTF-8 is taken as it is.
+std::string nameFromTypedWord(std::string word) {
+  if (isConsole(kStandardInput) || isValidUtf8(word)) return word;
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), nullptr, 0);
+  if (length <= 0) return word;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), wide.data(), length);
+  return utf8FromWide(wide);
+}
+
+bool writeNameToConsole(int fd, std::string_view name) {
+  if (!isConsole(fd)) return false;
+  const std::optional<std::wstring> wide = wideFromUtf8(name);
+  if (!wide) return false;
+  std::wstring_view text = *wide;
+  while (!text.empty()) {
+    DWORD written = 0;
+    const auto count = static_cast<DWORD>(text.size() < 8192 ? text.size() : 8192);
+    if (!::WriteConsoleW(handleOf(fd), text.data(), count, &written, nullptr) || written == 0) break;
+    text.remove_prefix(written);
+  }
+  return true;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -110,9 +341,10 @@ bool rewindAndEmpty(int from, int to) {
 bool closeFile(int fd) { return ::_close(fd) == 0; }
 
 bool isSameFile(const std::string& name, int fd) {
-  if (!isUsableName(name)) return false;
-  const HANDLE named = ::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const std::optional<std::wstring> wide = systemName(name);
+  if (!wide) return false;
+  const HANDLE named = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   FileIdentity a, b;
   const bool same = identify(named, a) && identify(fd, b) && a == b;
   if (named != INVALID_HANDLE_VALUE) ::CloseHandle(named);
@@ -120,8 +352,7 @@ bool isSameFile(const std::string& name, int fd) {
 }
 
 bool isSameRegularFile(int fdA, int fdB) {
-  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fdA));
-  if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  if (handleOf(fdA) == INVALID_HANDLE_VALUE || ::GetFileType(handleOf(fdA)) != FILE_TYPE_DISK) return false;
   FileIdentity a, b;
   return identify(fdA, a) && identify(fdB, b) && a == b;
 }

@@ -24,7 +24,7 @@ constexpr int kExitStatus = 0;
 
 int failWith(Console& console, std::string_view message, std::string_view subject) {
   console.print(message);
-  console.print(subject);
+  console.printName(subject);
   waitForEnter(console);
   return kExitStatus;
 }

@@ -93,6 +93,64 @@ TEST(Conversion, ANameTypedAtThePromptIsConvertedWhateverItsLength) {
   EXPECT_EQ("AB\tCD\r\n", readFile(folder / "in.stp"));
 }
 
+// Names in any language, as Windows users have them: given as arguments
+// (dropping a file on the program passes its full path the same way).
+TEST(Names, FilesOfAnyNameConvert) {
+  std::string longFolder;
+  for (char c = 'a'; c <= 'f'; ++c) longFolder += std::string(55, c) + "/";  // over 300 characters
+  const std::string names[] = {
+      "Z\xC3\xA4hler.csv",                                // Latin-1: Zähler
+      "\xCE\xB1\xCE\xB2\xCE\xB3.csv",                    // Greek
+      "\xD0\xA1\xD1\x87\xD1\x91\xD1\x82.typ",            // Cyrillic
+      "Z\xC3\xA4hler_\xE6\xB8\xA9\xE5\xBA\xA6.csv",         // Latin-1 and CJK together
+      "\xF0\x9F\x93\x88 chart.csv",                       // an emoji, past U+FFFF
+      "my data file.CSV",
+      longFolder + "\xE6\xB8\xA9\xE5\xBA\xA6.csv",
+  };
+  for (const std::string& name : names) {
+    TempDir dir;
+    const fs::path input = dir.path() / fs::path(name);
+    fs::create_directories(input.parent_path());
+    writeFile(input, "AB:CD,EF\r\n");
+    const RunResult r = runProgram({.arguments = {name}, .folder = dir.path()});
+    const std::string want = name.ends_with(".typ") ? "AB\tCD,EF\r\n" : "AB:CD\tEF\r\n";
+    EXPECT_EQ(0, r.exitStatus) << name;
+    EXPECT_EQ(want, r.output) << name;
+    fs::path output = input;
+    EXPECT_EQ(want, readFile(output.replace_extension(".stp"))) << name;
+  }
+}
+
+TEST(Names, NamesTypedThroughAPipeConvert) {
+  // A script may pipe a name in UTF-8, or, on Windows, in the ANSI code page
+  // (café as 63 61 66 E9), which names the same file there; on Linux a name
+  // is its bytes.
+  struct Case {
+    std::string typed, file;
+  };
+  const Case cases[] = {
+      {"\xCE\xB1\xCE\xB2.csv", "\xCE\xB1\xCE\xB2.csv"},
+      {"caf\xE9.csv", testsWindowsProgram() ? "caf\xC3\xA9.csv" : "caf\xE9.csv"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / c.file, "AB,CD\r\n");
+    const RunResult r = runProgram({.folder = dir.path(), .stdinBytes = c.typed + "\n"});
+    EXPECT_EQ(0, r.exitStatus) << c.typed;
+    EXPECT_EQ(kPrompt + "AB\tCD\r\n", r.output) << c.typed;
+    EXPECT_EQ("AB\tCD\r\n", readFile(dir / fs::path(c.file).replace_extension(".stp"))) << c.typed;
+  }
+}
+
+TEST(Names, AMissingNameIsReportedWhole) {
+  const std::string name = "Z\xC3\xA4hler_\xE6\xB8\xA9\xE5\xBA\xA6_\xF0\x9F\x93\x88.csv";
+  TempDir dir;
+  const RunResult byArgument = runProgram({.arguments = {name}, .folder = dir.path()});
+  EXPECT_EQ("FAILED TO OPEN FILE: " + name, byArgument.output);
+  const RunResult typed = runProgram({.folder = dir.path(), .stdinBytes = name + "\n"});
+  EXPECT_EQ(kPrompt + "FAILED TO OPEN FILE: " + name, typed.output);
+}
+
 struct FailureCase {
   std::string what;
   std::function<void(const TempDir&)> setUp;
