@@ -100,6 +100,9 @@ TEST(LineBuffer, ABatchNeverHoldsMoreThanTheBlockAndTheBlockGrowsOnlyForALongerL
   ASSERT_EQ(LoadStatus::Lines, loadInputLines(source, buffer, lines));
   EXPECT_TRUE(std::string(lines.begin(), lines.end()).starts_with(longLine));
   EXPECT_EQ(std::size_t{16384}, buffer.blockSize());
+  // Once the long line has passed, the block is back to its first size.
+  EXPECT_EQ(LoadStatus::LastLines, loadInputLines(source, buffer, lines));
+  EXPECT_EQ(std::size_t{64}, buffer.blockSize());
 }
 
 TEST(LineBuffer, LinesHandedBackOpenTheNextBatch) {

@@ -53,10 +53,17 @@ class EncodedLines {
   /// message adds 17 bytes to the file's first line, and the file's last
   /// line grows by 1 when it has no LF. The rest is room for 64-byte copies.
   static constexpr std::size_t kSlack = 128;
+  static constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
 
   /// Makes room for the output of a batch of `batchSize` bytes; false when
-  /// no memory can be had for it.
-  [[nodiscard]] bool reserveRoom(std::size_t batchSize) { return room_.reserve(batchSize + kSlack, 0); }
+  /// no memory can be had for it. Room grown for a long line goes back once
+  /// batches are small again.
+  [[nodiscard]] bool reserveRoom(std::size_t batchSize) {
+    const std::size_t size = batchSize + kSlack;
+    if (room_.capacity() < size) return room_.resize(size, 0);
+    if (room_.capacity() > kKeptRoom && room_.capacity() / 4 > size) (void)room_.resize(size, 0);
+    return true;
+  }
   [[nodiscard]] char* room() const { return room_.data(); }
 
   /// Records where the batch's output lies.

@@ -22,6 +22,11 @@ void LineBuffer::dropHandedOut() {
 std::span<char> LineBuffer::makeRoomForRead() {
   if (!block_.reserve(blockSize_ + kSlack, 0)) return {};
   dropHandedOut();
+  // Memory stays that of one block for the rest of the input; if the smaller
+  // block cannot be had, the larger one serves.
+  if (blockSize_ > firstBlockSize_ && end_ <= firstBlockSize_ / 2 && block_.resize(firstBlockSize_ + kSlack, end_)) {
+    blockSize_ = firstBlockSize_;
+  }
   // A line that fills the whole block has no LF yet; doubling keeps the cost
   // of copying it linear in its length, however long it turns out to be.
   if (end_ == blockSize_) {

@@ -22,11 +22,12 @@ class LineBuffer {
   /// last line, when it has no LF.
   static constexpr std::size_t kSlack = 64;
 
-  explicit LineBuffer(std::size_t blockSize = kDefaultBlockSize) : blockSize_(blockSize) {}
+  explicit LineBuffer(std::size_t blockSize = kDefaultBlockSize) : firstBlockSize_(blockSize), blockSize_(blockSize) {}
 
   /// Prepares room for the next read after the bytes still held: moves them
-  /// to the front, and doubles the block when they fill it. Empty when no
-  /// memory can be had for it.
+  /// to the front, doubles the block when they fill it, and takes it back to
+  /// its first size once a long line has passed. Empty when no memory can be
+  /// had for it.
   [[nodiscard]] std::span<char> makeRoomForRead();
   /// Records that the first `count` bytes of the room were filled.
   void commit(std::size_t count) { end_ += count; }
@@ -49,6 +50,7 @@ class LineBuffer {
   void dropHandedOut();
 
   ByteBuffer block_;
+  std::size_t firstBlockSize_;
   std::size_t blockSize_;
   std::size_t begin_ = 0;       // the first byte not yet converted
   std::size_t handedEnd_ = 0;   // the end of the last batch handed out
