@@ -30,9 +30,8 @@ STPCONV_ALWAYS_INLINE bool isPair(const char* begin, const char* stop, const cha
 // What lands past the field is overwritten by what follows it; the block and
 // the output room both keep slack for it.
 STPCONV_ALWAYS_INLINE char* putField(char* to, const char* from, std::size_t size) {
-  constexpr std::size_t kShort = 64;
-  if (size <= kShort) {
-    std::memcpy(to, from, kShort);
+  if (size <= 64) {
+    copy64(to, from);
   } else {
     std::memcpy(to, from, size);
   }

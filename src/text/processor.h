@@ -91,6 +91,19 @@ STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
 #endif
 }
 
+/// Copies the 64 bytes at `from` to `to`: in two moves where the processor
+/// has 32-byte registers (the compiler's own copy takes four).
+STPCONV_ALWAYS_INLINE void copy64(char* to, const char* from) {
+#if defined(STPCONV_ISA_AVX2)
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+#else
+  std::memcpy(to, from, 64);
+#endif
+}
+
 /// The number of set bits. Without the POPCNT instruction, which the x86-64
 /// baseline lacks, std::popcount is a library call; this is ten inline steps.
 STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {
