@@ -59,7 +59,11 @@ class EncodedLines {
   /// no memory can be had for it. Room grown for a long line goes back once
   /// batches are small again.
   [[nodiscard]] bool reserveRoom(std::size_t batchSize) {
-    const std::size_t size = batchSize + kSlack;
+    // In steps of 64 KiB: batches of one block differ by a few bytes, and
+    // each new largest one would otherwise cost a new room, its page faults
+    // included (on a 200 MB ZTP input, 13 ms of system time).
+    constexpr std::size_t kStep = std::size_t{64} * 1024;
+    const std::size_t size = (batchSize + kSlack + kStep - 1) / kStep * kStep;
     if (room_.capacity() < size) return room_.resize(size, 0);
     if (room_.capacity() > kKeptRoom && room_.capacity() / 4 > size) (void)room_.resize(size, 0);
     return true;
