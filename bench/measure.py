@@ -2,6 +2,7 @@
 """Measures stpconv like for like and writes bench/results/: table.md, results.json, ratio.png.
 
 Usage: measure.py BIN_DIR WORK_DIR RESULTS_DIR    (bench/run calls it; see there)
+       measure.py --report RESULTS_DIR             (the table and plot again, from results.json)
 
 Every comparison runs two commands alternately, A B A B ..., each writing its own output file,
 which is removed before every run. A figure is the median of the per-pair time ratios, with their
@@ -143,8 +144,8 @@ def long_line_through_fifo(bin_dir, work):
 
 
 def table(results):
-    out = [f"Inputs of {SIZE / 1e6:.0f} MB, generated from a fixed seed; work folder on "
-           f"{results['filesystem']}; every command on processor {results['cpu']}; {PAIRS} pairs for stpconv "
+    out = [f"Inputs of {results['size'] / 1e6:.0f} MB, generated from a fixed seed; work folder on "
+           f"{results['filesystem']}; every command on processor {results['cpu']}; {results['pairs']} pairs for stpconv "
            f"against tee and against copy, 5 for mawk, 3 for gawk and python. Times are medians; CPU is user + "
            f"system seconds; a ratio is the median of the pair ratios, ± half their range.",
            "",
@@ -194,12 +195,12 @@ def plot(results, path):
                 row += [f"{statistics.median(ratios):.3f}", f"{min(ratios):.3f}", f"{max(ratios):.3f}"]
             f.write(" ".join(row) + "\n")
     script = "; ".join([
-        "set terminal pngcairo size 760,420",
+        "set terminal pngcairo size 760,440",
         f"set output '{path}'",
-        f"set title 'stpconv time / other time, {SIZE / 1e6:.0f} MB inputs on {results['filesystem']}: "
-        f"median of {PAIRS} paired runs, and their range'",
-        "set ylabel 'time ratio'", "set yrange [0:*]", "set xrange [-0.6:3.6]", "set grid ytics",
-        "set boxwidth 0.35", "set style fill solid 0.6", "set key top left",
+        f"set title \"stpconv's time over another command's, {results['size'] / 1e6:.0f} MB inputs on "
+        f"{results['filesystem']}\\nmedian of {results['pairs']} paired runs, and their range\"",
+        "set ylabel 'time ratio'", "set yrange [0:2.2]", "set xrange [-0.6:3.6]", "set grid ytics",
+        "set boxwidth 0.35", "set style fill solid 0.6", "set key top left box opaque",
         f"plot '{data}' using ($1-0.19):3:xtic(2) with boxes lc rgb '#4472c4' title 'stpconv / tee', "
         f"'' using ($1-0.19):3:4:5 with yerrorbars lc rgb 'black' pt 0 notitle, "
         f"'' using ($1+0.19):6 with boxes lc rgb '#ed7d31' title 'stpconv / copy in 512 KiB blocks', "
@@ -220,7 +221,20 @@ def pin_to_one_processor():
     return cpu
 
 
+def write_report(results, results_dir):
+    """The table and the plot, from the results of one run; exit status 1 when a target is missed."""
+    text, all_met = table(results)
+    with open(os.path.join(results_dir, "table.md"), "w") as f:
+        f.write(text)
+    plot(results, os.path.join(results_dir, "ratio.png"))
+    print(text)
+    sys.exit(0 if all_met else 1)
+
+
 def main():
+    if sys.argv[1] == "--report":  # again from a run's results.json, after a change to the report
+        with open(os.path.join(sys.argv[2], "results.json")) as f:
+            write_report(json.load(f), sys.argv[2])
     bin_dir, work, results_dir = sys.argv[1:4]
     gen = os.path.join(bin_dir, "bench", "generate_input")
     filesystem = subprocess.run(["stat", "-f", "-c", "%T", work], stdout=subprocess.PIPE, text=True).stdout.strip()
@@ -229,15 +243,10 @@ def main():
     results["peak_rss_mib"] = {str(k): v for k, v in peak_memory(bin_dir, work, gen).items()}
     results["startup"] = startup(bin_dir, work, gen)
     results["fifo"] = long_line_through_fifo(bin_dir, work)
-    text, all_met = table(results)
     os.makedirs(results_dir, exist_ok=True)
     with open(os.path.join(results_dir, "results.json"), "w") as f:
         json.dump(results, f, indent=1, default=lambda o: o.__dict__)
-    with open(os.path.join(results_dir, "table.md"), "w") as f:
-        f.write(text)
-    plot(results, os.path.join(results_dir, "ratio.png"))
-    print(text)
-    sys.exit(0 if all_met else 1)
+    write_report(results, results_dir)
 
 
 if __name__ == "__main__":
