@@ -336,7 +336,10 @@ TEST(Input, LinesOfAnyLengthAcrossReadBlocksComeOutExact) {
 }
 
 TEST(Input, AReadErrorIsReportedNotTakenForTheEndOfTheFile) {
-  if (testsWindowsProgram()) GTEST_SKIP() << "the failing read is preloaded into a native program only";
+  if (testsEmulatedProgram()) {
+    GTEST_SKIP() << "the failing read is preloaded into a native program only: under an emulator, "
+                    "LD_PRELOAD reaches the emulator, not the program";
+  }
   const std::string input = sampleCsv(30000);
   const std::string preload = "LD_PRELOAD="s + FAIL_READ_LIBRARY;
   // A sanitized build wants its runtime loaded first; the preloaded reads come before it here.

@@ -36,7 +36,7 @@ TEST(LargeFile, Over4GiBConvertsRightInConstantMemory) {
   const RunResult r = runProgram({.arguments = {"big.csv"}, .folder = dir.path(), .stdoutMode = Stdout::DevNull,
                                   .timeout = std::chrono::seconds(900)});
   ASSERT_EQ(0, r.exitStatus);
-  if (!testsWindowsProgram()) {  // under wine the peak is the emulator's, not the program's
+  if (!testsEmulatedProgram()) {  // under an emulator the peak is the emulator's, not the program's
     EXPECT_LT(r.peakRssKiB, 16 * 1024) << "peak memory grew with the input";
   }
   std::filesystem::remove(dir / "big.csv");
@@ -66,7 +66,7 @@ TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
 #if defined(STPCONV_TESTS_SANITIZED)
   GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
 #endif
-  if (testsWindowsProgram()) GTEST_SKIP() << "the limit would bind wine, not the program";
+  if (testsEmulatedProgram()) GTEST_SKIP() << "the limit would bind the emulator (wine, qemu-user), not the program";
   constexpr unsigned long kLimit = 450000UL * 1024;
   struct Case {
     std::string what, name;

@@ -83,6 +83,8 @@ int waitForChild(pid_t pid, Clock::time_point deadline, bool& timedOut, long& pe
 
 bool testsWindowsProgram() { return programCommand().back().ends_with(".exe"); }
 
+bool testsEmulatedProgram() { return programCommand().size() > 1; }
+
 std::string consoleLineEnd() { return testsWindowsProgram() ? "\r\n" : "\n"; }
 
 TempDir::TempDir() {

@@ -56,6 +56,10 @@ struct RunResult {
 /// names an .exe, run through STPCONV_TEST_EMULATOR): rows that cannot hold
 /// there are skipped by name, with the reason.
 bool testsWindowsProgram();
+/// True when the program under test runs under an emulator (wine, or
+/// qemu-user for a program built for another processor): rows that the
+/// emulator itself would answer are skipped by name, with the reason.
+bool testsEmulatedProgram();
 /// The line end that follows the prompt: the console's own.
 std::string consoleLineEnd();
 
