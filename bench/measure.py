@@ -85,6 +85,8 @@ def per_format(bin_dir, work, gen):
         for tool in PEERS:
             pairs = 5 if tool == "mawk" else 3
             entry[tool] = summary(compare(peer(tool, fmt, name), stpconv(bin_dir, name), work, pairs))
+        # The most mawk / stpconv could be on this machine: mawk against a copy that converts nothing.
+        entry["mawk_copy"] = summary(compare(peer("mawk", fmt, name), copy_blocks(bin_dir, name), work, 5))
         results[fmt] = entry
         os.unlink(os.path.join(work, name))
         print(f"{fmt}: stpconv/tee {entry['tee']['ratio']:.2f}, mawk/stpconv {entry['mawk']['ratio']:.1f}", flush=True)
@@ -146,8 +148,10 @@ def long_line_through_fifo(bin_dir, work):
 def table(results):
     out = [f"Inputs of {results['size'] / 1e6:.0f} MB, generated from a fixed seed; work folder on "
            f"{results['filesystem']}; every command on processor {results['cpu']}; {results['pairs']} pairs for stpconv "
-           f"against tee and against copy, 5 for mawk, 3 for gawk and python. Times are medians; CPU is user + "
-           f"system seconds; a ratio is the median of the pair ratios, ± half their range.",
+           f"against tee and against copy, 5 for mawk (against stpconv and against copy), 3 for gawk and python. "
+           f"Times are medians; CPU is user + system seconds; a ratio is the median of the pair ratios, ± half "
+           f"their range. mawk / copy is the ceiling of mawk / stpconv here: the ratio a converter would reach if "
+           f"converting cost nothing beyond reading and writing the bytes.",
            "",
            "| format | stpconv s | CPU | tee s | CPU | stpconv / tee | copy s | CPU | stpconv / copy |",
            "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
@@ -157,13 +161,14 @@ def table(results):
         out.append(f"| {fmt.upper()} | {s['wall']:.3f} | {s['user']:.3f} + {s['sys']:.3f} "
                    f"| {e['wall']:.3f} | {e['user']:.3f} + {e['sys']:.3f} | {t['ratio']:.2f} ±{t['spread'] * 100:.0f} % "
                    f"| {k['wall']:.3f} | {k['user']:.3f} + {k['sys']:.3f} | {c['ratio']:.2f} ±{c['spread'] * 100:.0f} % |")
-    out += ["", "| format | mawk s | CPU | mawk / stpconv | gawk / stpconv | python / stpconv |",
-            "|---|---:|---:|---:|---:|---:|"]
+    out += ["", "| format | mawk s | CPU | mawk / stpconv | mawk / copy | gawk / stpconv | python / stpconv |",
+            "|---|---:|---:|---:|---:|---:|---:|"]
     for fmt in FORMATS:
         f = results["formats"][fmt]
         m = f["mawk"]["mawk"]
         out.append(f"| {fmt.upper()} | {m['wall']:.2f} | {m['user']:.2f} + {m['sys']:.2f} "
                    f"| {f['mawk']['ratio']:.1f} ±{f['mawk']['spread'] * 100:.0f} % "
+                   f"| {f['mawk_copy']['ratio']:.1f} ±{f['mawk_copy']['spread'] * 100:.0f} % "
                    f"| {f['gawk']['ratio']:.1f} ±{f['gawk']['spread'] * 100:.0f} % "
                    f"| {f['python']['ratio']:.1f} ±{f['python']['spread'] * 100:.0f} % |")
 
