@@ -145,6 +145,11 @@ def long_line_through_fifo(bin_dir, work):
             "64": statistics.median(times[64]), "128": statistics.median(times[128])}
 
 
+def ratio_cell(comparison, digits):
+    """A comparison's median ratio with ± half the range of its pair ratios, relative to it."""
+    return f"{comparison['ratio']:.{digits}f} ±{comparison['spread'] * 100:.0f} %"
+
+
 def table(results):
     out = [f"Inputs of {results['size'] / 1e6:.0f} MB, generated from a fixed seed; work folder on "
            f"{results['filesystem']}; every command on processor {results['cpu']}; {results['pairs']} pairs for stpconv "
@@ -159,18 +164,18 @@ def table(results):
         t, c = results["formats"][fmt]["tee"], results["formats"][fmt]["copy"]
         s, e, k = t["stpconv"], t["tee"], c["copy"]
         out.append(f"| {fmt.upper()} | {s['wall']:.3f} | {s['user']:.3f} + {s['sys']:.3f} "
-                   f"| {e['wall']:.3f} | {e['user']:.3f} + {e['sys']:.3f} | {t['ratio']:.2f} ±{t['spread'] * 100:.0f} % "
-                   f"| {k['wall']:.3f} | {k['user']:.3f} + {k['sys']:.3f} | {c['ratio']:.2f} ±{c['spread'] * 100:.0f} % |")
+                   f"| {e['wall']:.3f} | {e['user']:.3f} + {e['sys']:.3f} | {ratio_cell(t, 2)} "
+                   f"| {k['wall']:.3f} | {k['user']:.3f} + {k['sys']:.3f} | {ratio_cell(c, 2)} |")
     out += ["", "| format | mawk s | CPU | mawk / stpconv | mawk / copy | gawk / stpconv | python / stpconv |",
             "|---|---:|---:|---:|---:|---:|---:|"]
     for fmt in FORMATS:
         f = results["formats"][fmt]
         m = f["mawk"]["mawk"]
         out.append(f"| {fmt.upper()} | {m['wall']:.2f} | {m['user']:.2f} + {m['sys']:.2f} "
-                   f"| {f['mawk']['ratio']:.1f} ±{f['mawk']['spread'] * 100:.0f} % "
-                   f"| {f['mawk_copy']['ratio']:.1f} ±{f['mawk_copy']['spread'] * 100:.0f} % "
-                   f"| {f['gawk']['ratio']:.1f} ±{f['gawk']['spread'] * 100:.0f} % "
-                   f"| {f['python']['ratio']:.1f} ±{f['python']['spread'] * 100:.0f} % |")
+                   f"| {ratio_cell(f['mawk'], 1)} "
+                   f"| {ratio_cell(f['mawk_copy'], 1)} "
+                   f"| {ratio_cell(f['gawk'], 1)} "
+                   f"| {ratio_cell(f['python'], 1)} |")
 
     checks = []
     for fmt in FORMATS:
