@@ -248,7 +248,7 @@ def main():
     bin_dir, work, results_dir = sys.argv[1:4]
     gen = os.path.join(bin_dir, "bench", "generate_input")
     filesystem = subprocess.run(["stat", "-f", "-c", "%T", work], stdout=subprocess.PIPE, text=True).stdout.strip()
-    results = {"size": SIZE, "pairs": PAIRS, "filesystem": filesystem, "work": work, "cpu": pin_to_one_processor()}
+    results = {"size": SIZE, "pairs": PAIRS, "filesystem": filesystem, "cpu": pin_to_one_processor()}
     results["formats"] = per_format(bin_dir, work, gen)
     results["peak_rss_mib"] = {str(k): v for k, v in peak_memory(bin_dir, work, gen).items()}
     results["startup"] = startup(bin_dir, work, gen)

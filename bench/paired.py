@@ -25,7 +25,6 @@ class Run:
     wall: float
     user: float
     sys: float
-    max_rss_kib: int
 
 
 def run_once(cmd: Command, cwd: str) -> Run:
@@ -47,7 +46,7 @@ def run_once(cmd: Command, cwd: str) -> Run:
             stdin.close()
     if proc.returncode != 0:
         raise RuntimeError(f"{cmd.name} exited with {proc.returncode}")
-    return Run(wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss)
+    return Run(wall, usage.ru_utime, usage.ru_stime)
 
 
 @dataclass
@@ -73,7 +72,6 @@ class Comparison:
             "wall": statistics.median(r.wall for r in runs),
             "user": statistics.median(r.user for r in runs),
             "sys": statistics.median(r.sys for r in runs),
-            "rss_mib": max(r.max_rss_kib for r in runs) / 1024,
         }
 
 
