@@ -8,7 +8,8 @@
 #include <string>
 
 #include "convert/conversion_pass.h"
-#include "run/conversion_stream.h"
+#include "run/convert_input.h"
+#include "stream/batch_stream.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ void BM_Conversion(benchmark::State& state, FileType type, char separator) {
   state.SetLabel(fastPath.name);
   for (auto _ : state) {
     MemorySource source(input);
-    stpconv::LineBuffer buffer;
+    stpconv::BatchStream stream(source);
     stpconv::ConversionPass pass(type, fastPath);
     CountingSink sink;
-    if (stpconv::convertStream(source, buffer, pass, sink) != stpconv::StreamResult::Done) {
+    if (stpconv::convertInput(stream, pass, sink) != stpconv::ConversionResult::Done) {
       state.SkipWithError("the conversion failed");
     }
   }

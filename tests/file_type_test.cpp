@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion_check.h"
 #include "run/output_file.h"
 
 namespace stpconv {
 namespace {
+
+// One input, and what each file type makes of it.
+const std::string kSample = "Pump,3 stopped\r\nTEMP:25,C\r\nX\r\n";
+const testing::ConversionCase kSampleConversions[] = {
+    {kSample, "EVENT MESSAGE=\"Pump,3 stopped\"\r\nC\tTEMP:25\r\n"},  // FileType::Ztp
+    {kSample, "TEMP:25,C\tPump,3 stopped\r\n\tX\r\n"},                 // FileType::Wtw
+    {kSample, "TEMP\t25,C\r\n"},                                         // FileType::Typ
+    {kSample, "Pump\t3 stopped\r\nTEMP:25\tC\r\n"},                      // FileType::Csv
+};
 
 TEST(DetectFileType, ExtensionInAnyCaseChoosesTheType) {
   struct Case {
@@ -32,8 +42,10 @@ TEST(DetectFileType, ExtensionInAnyCaseChoosesTheType) {
   for (const auto& c : cases) {
     const FileTypeDetection d = detectFileType(c.name);
     EXPECT_EQ(c.type, d.type) << c.name;
-    EXPECT_EQ(c.extension, d.extension) << c.name;
+    EXPECT_EQ(c.extension, d.extension.view()) << c.name;
     EXPECT_EQ(c.extensionLength, d.extensionLength) << c.name;
+    // The type chosen converts a file by its own rule.
+    if (d.type) testing::expectConversion(*d.type, kSampleConversions[static_cast<int>(*d.type)]);
   }
 }
 
@@ -46,7 +58,9 @@ TEST(MakeOutputName, ReplacesTheExtensionWithLowerCaseStp) {
       {".wtw", ".stp"},             {"../data.old/in.Csv", "../data.old/in.stp"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.output, makeOutputName(c.input, detectFileType(c.input).extensionLength)) << c.input;
+    ByteString outputName;
+    ASSERT_TRUE(makeOutputName(c.input, detectFileType(c.input).extensionLength, outputName));
+    EXPECT_EQ(c.output, outputName.view()) << c.input;
   }
 }
 

@@ -10,7 +10,8 @@
 
 #include "convert/file_type.h"
 #include "convert/rules.h"
-#include "text/encoded_lines.h"
+#include "stream/batch_stream.h"
+#include "text/line_writer.h"
 #include "text/text_line.h"
 
 namespace stpconv::testing {
@@ -29,7 +30,7 @@ inline std::vector<std::string_view> referenceLines(std::string_view input) {
 }
 
 inline std::string referenceConversion(FileType type, std::string_view input) {
-  std::string output(input.size() + EncodedLines::kSlack, '\0');
+  std::string output(input.size() + BatchStream::kMargin, '\0');
   LineWriter writer(output.data());
   const std::vector<std::string_view> lines = referenceLines(input);
   for (std::size_t i = 0; i < lines.size(); ++i) {

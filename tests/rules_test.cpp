@@ -1,42 +1,22 @@
-// The four formats, from input file bytes to output bytes. Every table is
-// checked against the plain reference conversion, and run through the
-// program's own loop cut into many sizes of reads and blocks: the output must
-// not depend on where a read or a block ends.
+// The four formats, from input file bytes to output bytes. Every row is
+// checked against the plain reference conversion and run through the
+// program's own loop, as a whole file cut into many sizes of reads and
+// blocks, and among other lines, where the fast path converts it.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "reference_conversion.h"
-#include "stream_conversion.h"
+#include "conversion_check.h"
+#include "test_inputs.h"
 
 namespace stpconv {
 namespace {
 
 using testing::convertInPieces;
+using testing::expectConversions;
 using testing::referenceConversion;
 using namespace std::string_literals;
-
-struct Case {
-  std::string input, want;
-};
-
-// Every fast path this processor runs, each through many cuts of the input.
-void expectConversions(FileType type, std::initializer_list<Case> cases) {
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.want, referenceConversion(type, c.input)) << "input: " << c.input;
-    for (const FastPath* fastPath : runnableFastPaths()) {
-      EXPECT_EQ(c.want, convertInPieces(type, c.input, c.input.size() + 1, c.input.size() + 1, *fastPath))
-          << fastPath->name << " input: " << c.input;
-      for (std::size_t read : {1, 2, 3, 5, 8, 64}) {
-        for (std::size_t block : {1, 3, 16, 64}) {  // a pair or the first line may end a batch
-          EXPECT_EQ(c.want, convertInPieces(type, c.input, read, block, *fastPath))
-              << fastPath->name << " read " << read << " block " << block;
-        }
-      }
-    }
-  }
-}
 
 TEST(TypConversion, KeyColonValueBecomesKeyTabValue) {
   expectConversions(FileType::Typ, {
@@ -104,37 +84,34 @@ TEST(WtwConversion, PairsOfLinesBecomeSecondTabFirst) {
 // Random input, many lines to a batch and thousands to a file, so that the
 // fast paths meet every shape the tables name and more, across the rounds in
 // which they gather line ends: they must give the reference's bytes wherever
-// reads and blocks cut them. Half the inputs are random bytes of the few
-// values that matter; half are lines shaped like keys and values.
-std::string randomInput(std::mt19937& random, bool shapedLines) {
-  const std::string bytes = "ab,:\r\n\n\n\xE9\t\"";
-  std::string input;
-  const std::size_t size = 1 + random() % 60000;
-  while (input.size() < size) {
-    if (!shapedLines) {
-      input += bytes[random() % bytes.size()];
-      continue;
-    }
-    input.append(random() % 6, 'k');
-    input += ",:"[random() % 2];
-    input.append(random() % (random() % 8 == 0 ? 300 : 40), 'v');
-    input += random() % 8 == 0 ? "\n" : "\r\n";
-  }
-  if (random() % 4 == 0) input[random() % input.size()] = '\0';
-  return input;
-}
-
+// reads and blocks cut them.
 TEST(Conversion, RandomInputsGiveTheReferenceBytesOnEveryPath) {
   std::mt19937 random(20261212);
   for (int round = 0; round < 60; ++round) {
-    const std::string input = randomInput(random, round % 2 == 1);
-    for (const FileType type : {FileType::Ztp, FileType::Wtw, FileType::Typ, FileType::Csv}) {
+    const std::string input = testing::randomInput(random, 60000);
+    for (const auto& [type, name] : testing::kFileTypes) {
       const std::string want = referenceConversion(type, input);
       for (const FastPath* fastPath : runnableFastPaths()) {
         for (const std::size_t read : {std::size_t{7}, std::size_t{4096}, input.size()}) {
           EXPECT_EQ(want, convertInPieces(type, input, read, 1 + random() % 70000, *fastPath))
-              << fastPath->name << " type " << static_cast<int>(type) << " round " << round;
+              << fastPath->name << " " << name << " round " << round;
         }
+      }
+    }
+  }
+}
+
+// Line ends at every offset around the end of the first block read: the
+// first batch ends, a line is carried over, or the block grows for it.
+TEST(Conversion, AFirstLineOfAnyLengthAroundTheBlockSizeConvertsExactly) {
+  constexpr std::size_t kBlock = BatchStream::kBlockSize;
+  for (std::size_t length = kBlock - 20; length <= kBlock + 20; ++length) {
+    const std::string input = "AB," + std::string(length - 4, 'x') + "\r\nCD,1\r\nEF,2\r\nGH";
+    for (const auto& [type, name] : testing::kFileTypes) {
+      const std::string want = referenceConversion(type, input);
+      for (const FastPath* fastPath : runnableFastPaths()) {
+        EXPECT_TRUE(want == convertInPieces(type, input, input.size(), kBlock, *fastPath))
+            << fastPath->name << " " << name << " first line of " << length << " bytes";
       }
     }
   }

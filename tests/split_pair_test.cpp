@@ -4,19 +4,39 @@
 
 #include <string>
 
+#include "conversion_check.h"
+
 namespace stpconv {
 namespace {
 
-std::string pairOf(std::string_view line, char separator) {  // "-" means no pair
+struct Case {
+  std::string_view line, want;  // want: "key|value", "-" for no pair
+};
+
+std::string pairOf(std::string_view line, char separator) {
   const auto p = splitPair(line, separator);
-  return p ? std::string(p->pairKey) + "|" + std::string(p->pairValue) : "-";
+  return p ? std::string(p->key) + "|" + std::string(p->value) : "-";
+}
+
+// The split the table expects, as the TYP or CSV rule writes it: the fast
+// path decides on pairs without splitPair, and must decide the same.
+std::string outputOf(std::string_view want) {
+  const std::size_t bar = want.find('|');
+  if (bar == std::string_view::npos) return "";
+  return std::string(want.substr(0, bar)) + "\t" + std::string(want.substr(bar + 1)) + "\r\n";
+}
+
+void expectSplits(char separator, std::initializer_list<Case> cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.want, pairOf(c.line, separator)) << c.line;
+    // In a file, the line ends with an LF: the split is the same.
+    testing::expectConversion(separator == ':' ? FileType::Typ : FileType::Csv,
+                              {std::string(c.line) + "\n", outputOf(c.want)});
+  }
 }
 
 TEST(SplitPair, FirstSeparatorDecidesAndLastCharacterIsDropped) {
-  struct Case {
-    std::string_view line, want;
-  };
-  const Case cases[] = {
+  expectSplits(':', {
       {"AB:CD\r", "AB|CD"},
       {"KEY:A:B\r", "KEY|A:B"},  // later separators stay in the value
       {"AB:\r", "AB|"},          // separator second-to-last: empty value
@@ -30,13 +50,12 @@ TEST(SplitPair, FirstSeparatorDecidesAndLastCharacterIsDropped) {
       {"", "-"},
       {"A B:\t\"x\r", "A B|\t\"x"},  // nothing is trimmed
       {"\xE9\xFF:\x80\x1A\r", "\xE9\xFF|\x80\x1A"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.want, pairOf(c.line, ':')) << c.line;
+  });
 }
 
 TEST(SplitPair, OnlyTheGivenSeparatorCounts) {
-  EXPECT_EQ("-", pairOf("AB,XY\r", ':'));
-  EXPECT_EQ("AB:X|Y", pairOf("AB:X,YZ", ','));
+  expectSplits(':', {{"AB,XY\r", "-"}});
+  expectSplits(',', {{"AB:X,YZ", "AB:X|Y"}});
 }
 
 }  // namespace

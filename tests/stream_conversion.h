@@ -9,9 +9,8 @@
 #include <string_view>
 
 #include "convert/conversion_pass.h"
-#include "run/conversion_stream.h"
-#include "run/input_file.h"
-#include "text/line_buffer.h"
+#include "run/convert_input.h"
+#include "stream/batch_stream.h"
 
 namespace stpconv::testing {
 
@@ -35,22 +34,21 @@ class StringSink : public ByteSink {
  public:
   bool write(std::string_view bytes) override {
     bytes_.append(bytes);
-    ++writes_;
     return true;
   }
   std::string bytes_;
-  std::size_t writes_ = 0;
 };
 
 inline std::string convertInPieces(FileType type, std::string_view input,
                                    std::size_t readSize = std::numeric_limits<std::size_t>::max(),
-                                   std::size_t blockSize = LineBuffer::kDefaultBlockSize,
+                                   std::size_t blockSize = BatchStream::kBlockSize,
                                    const FastPath& fastPath = chosenFastPath()) {
   CutSource source(input, readSize);
-  LineBuffer buffer(blockSize);
+  BatchStream stream(source, blockSize);
   ConversionPass pass(type, fastPath);
   StringSink sink;
-  if (convertStream(source, buffer, pass, sink) != StreamResult::Done) return "(failed)";
+  if (stream.start() != BatchStream::Start::Read) return "(unreadable)";
+  if (convertInput(stream, pass, sink) != ConversionResult::Done) return "(failed)";
   return sink.bytes_;
 }
 

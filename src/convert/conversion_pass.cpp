@@ -18,93 +18,89 @@ namespace {
 // The slow path, from `from` to the end of the batch: each line is cut at
 // its first NUL and handed to `onLine`.
 template <typename OnLine>
-void forEachLine(char* from, const LineList& lines, OnLine&& onLine) {
-  char* const lastLine = lines.lastLine();
+void forEachLine(char* from, const LineBatch& batch, OnLine&& onLine) {
+  char* const lastLine = batch.lastLine();
   while (from < lastLine) {
     char* const lf = static_cast<char*>(std::memchr(from, '\n', static_cast<std::size_t>(lastLine - from)));
     onLine(cutAtNul({from, static_cast<std::size_t>(lf - from)}));
     from = lf + 1;
   }
-  if (lines.holdsLastLine()) onLine(cutAtNul({lastLine, static_cast<std::size_t>(lines.end() - lastLine)}));
+  if (batch.holdsLastLine()) onLine(cutAtNul({lastLine, static_cast<std::size_t>(batch.end() - lastLine)}));
+}
+
+ConvertedBatch converted(const char* outputBegin, const char* outputEnd, const char* unconverted) {
+  return {{outputBegin, static_cast<std::size_t>(outputEnd - outputBegin)}, unconverted};
 }
 
 }  // namespace
 
-bool ConversionPass::convertFile(LineList& inputLines, EncodedLines& outputLines) {
+OutputPlacement ConversionPass::placement() const {
+  return fileType_ == FileType::Typ || fileType_ == FileType::Csv ? OutputPlacement::InPlace : OutputPlacement::Apart;
+}
+
+ConvertedBatch ConversionPass::convertBatch(const LineBatch& batch) {
   switch (fileType_) {
     case FileType::Ztp:
-      return convertZtpLines(inputLines, outputLines);
+      return convertZtpLines(batch);
     case FileType::Wtw:
-      return convertWtwLines(inputLines, outputLines);
+      return convertWtwLines(batch);
     case FileType::Typ:
-      convertKeyValueLines(inputLines, ':', outputLines);
-      return true;
+      return convertKeyValueLines(batch, ':');
     case FileType::Csv:
-      convertKeyValueLines(inputLines, ',', outputLines);
-      return true;
+      break;
   }
-  return true;
+  return convertKeyValueLines(batch, ',');
 }
 
 // TYP and CSV lines are converted where they lie: no output line is longer
 // than its line or starts later, but for the file's last line, which may take
-// one byte of the block's slack.
-void ConversionPass::convertKeyValueLines(const LineList& inputLines, char separator,
-                                          EncodedLines& outputLines) const {
-  const FastPathStop fast = fastPath_.keyValueLines(inputLines.begin(), inputLines.lastLine(), separator);
+// one byte of the stream's margin.
+ConvertedBatch ConversionPass::convertKeyValueLines(const LineBatch& batch, char separator) const {
+  const FastPathResult fast = fastPath_.keyValueLines(batch.begin(), batch.lastLine(), separator);
   LineWriter writer(fast.outputEnd);
-  forEachLine(fast.stop, inputLines, [&](std::string_view line) {
+  forEachLine(fast.unconverted, batch, [&](std::string_view line) {
     if (separator == ':') {
       convertTypLine(line, writer);
     } else {
       convertCsvLine(line, writer);
     }
   });
-  outputLines.setBytes(inputLines.begin(), writer.end());
+  return converted(batch.begin(), writer.end(), batch.end());
 }
 
-// ZTP lines put the value before the key, so they are formed in the output's
-// own room. A batch always holds at least one line: the file's first is
-// either followed by an LF in it, or is the file's last line.
-bool ConversionPass::convertZtpLines(const LineList& inputLines, EncodedLines& outputLines) {
-  if (!outputLines.reserveRoom(inputLines.size())) return false;
-  char* out = outputLines.room();
-  char* from = inputLines.begin();
+// ZTP lines put the value before the key, so they are formed in the room
+// apart. A batch always holds at least one line: the file's first is either
+// followed by an LF in it, or is the file's last line.
+ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
+  char* from = batch.begin();
+  LineWriter writer(batch.room());
   if (atFirstLine_) {
     atFirstLine_ = false;
-    const auto wholeLines = static_cast<std::size_t>(inputLines.lastLine() - from);
+    const auto wholeLines = static_cast<std::size_t>(batch.lastLine() - from);
     auto* const lf = static_cast<char*>(std::memchr(from, '\n', wholeLines));
     const std::string_view firstLine = lf != nullptr ? std::string_view(from, static_cast<std::size_t>(lf - from))
-                                                     : std::string_view(from, inputLines.size());
-    LineWriter writer(out);
+                                                     : std::string_view(from, batch.size());
     convertZtpLine(cutAtNul(firstLine), true, writer);
-    out = writer.end();
-    if (lf == nullptr) {
-      outputLines.setBytes(outputLines.room(), out);
-      return true;
-    }
+    if (lf == nullptr) return converted(batch.room(), writer.end(), batch.end());
     from = lf + 1;
   }
-  const FastPathStop fast = fastPath_.ztpLines(from, inputLines.lastLine(), out);
-  LineWriter writer(fast.outputEnd);
-  forEachLine(fast.stop, inputLines, [&](std::string_view line) { convertZtpLine(line, false, writer); });
-  outputLines.setBytes(outputLines.room(), writer.end());
-  return true;
+  const FastPathResult fast = fastPath_.ztpLines(from, batch.lastLine(), writer.end());
+  writer = LineWriter(fast.outputEnd);
+  forEachLine(fast.unconverted, batch, [&](std::string_view line) { convertZtpLine(line, false, writer); });
+  return converted(batch.room(), writer.end(), batch.end());
 }
 
-// A WTW pair whose second line is not in the batch goes back to open the
-// next batch, so a pair is always formed from lines of one batch.
-bool ConversionPass::convertWtwLines(LineList& inputLines, EncodedLines& outputLines) const {
-  if (!outputLines.reserveRoom(inputLines.size())) return false;
+// A WTW pair whose second line is not in the batch is left unconverted to
+// open the next batch, so a pair is always formed from lines of one batch.
+ConvertedBatch ConversionPass::convertWtwLines(const LineBatch& batch) const {
   WtwPairing pairing;
-  const FastPathStop fast = fastPath_.wtwLines(inputLines.begin(), inputLines.lastLine(), outputLines.room(), pairing);
+  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.lastLine(), batch.room(), pairing);
   LineWriter writer(fast.outputEnd);
-  forEachLine(fast.stop, inputLines, [&](std::string_view line) {
+  forEachLine(fast.unconverted, batch, [&](std::string_view line) {
     if (pairing.offer(line)) convertWtwLine(pairing.firstLine(), line, writer);
   });
-  if (pairing.open() && !inputLines.holdsLastLine()) inputLines.leaveFrom(pairing.firstLine().data());
-  outputLines.setBytes(outputLines.room(), writer.end());
-  return true;
+  const bool pairLeftOpen = pairing.open() && !batch.holdsLastLine();
+  return converted(batch.room(), writer.end(), pairLeftOpen ? pairing.firstLine().data() : batch.end());
 }
 
 }  // namespace stpconv

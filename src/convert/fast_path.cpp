@@ -1,22 +1,30 @@
 #include "convert/fast_path.h"
 
-#include "convert/fast_path_kernels.h"
-
 namespace stpconv {
 namespace {
 
-// The build every processor of this kind runs first, then the faster ones.
+// Every processor of this kind runs all but the last; the last only where
+// the processor has the AVX2 features.
 constexpr const FastPath* kBuilt[] = {
-    &kernels::kFastPath,
+    &kPortableFastPath,
+#if defined(STPCONV_SSE2_PATH)
+    &kSse2FastPath,
+#endif
 #if defined(STPCONV_AVX2_PATH)
     &kAvx2FastPath,
 #endif
 };
 
+#if defined(STPCONV_AVX2_PATH)
+constexpr std::size_t kNeedAvx2 = 1;
+#else
+constexpr std::size_t kNeedAvx2 = 0;
+#endif
+
 }  // namespace
 
 std::span<const FastPath* const> runnableFastPaths() {
-  static const std::size_t runnable = processorRunsAvx2() ? std::size(kBuilt) : 1;
+  static const std::size_t runnable = std::size(kBuilt) - (processorRunsAvx2() ? 0 : kNeedAvx2);
   return {kBuilt, runnable};
 }
 

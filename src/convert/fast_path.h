@@ -5,14 +5,15 @@
 #include <span>
 
 #include "convert/rules.h"
+#include "text/processor.h"
 
 namespace stpconv {
 
-/// How far a fast conversion got: the lines before `stop` are converted and
-/// their output ends at `outputEnd`. The lines from `stop` on need the slow
-/// path (a line that holds a NUL byte).
-struct FastPathStop {
-  char* stop;
+/// How far a fast conversion got: the lines before `unconverted` are
+/// converted, and their output ends at `outputEnd`. The lines from
+/// `unconverted` on need the slow path (a line that holds a NUL byte).
+struct FastPathResult {
+  char* unconverted;
   char* outputEnd;
 };
 
@@ -21,20 +22,26 @@ struct FastPathStop {
 struct FastPath {
   const char* name;
   /// TYP and CSV, in place: the output goes from `from` on.
-  FastPathStop (*keyValueLines)(char* from, char* to, char separator);
+  FastPathResult (*keyValueLines)(char* from, char* to, char separator);
   /// ZTP after the file's first line: the output goes to `out`.
-  FastPathStop (*ztpLines)(char* from, char* to, char* out);
+  FastPathResult (*ztpLines)(char* from, char* to, char* out);
   /// WTW: the output goes to `out`; `pairing` carries an open pair in and out.
-  FastPathStop (*wtwLines)(char* from, char* to, char* out, WtwPairing& pairing);
+  FastPathResult (*wtwLines)(char* from, char* to, char* out, WtwPairing& pairing);
 };
 
-/// The fast path for the processor the program runs on.
+/// The fast path for the processor the program runs on: the last of
+/// `runnableFastPaths()`.
 [[nodiscard]] const FastPath& chosenFastPath();
-/// Every fast path this processor can run, to check them against each other.
+/// Every build of the fast path this processor can run, the portable one
+/// first and the fastest last, to check them against each other.
 [[nodiscard]] std::span<const FastPath* const> runnableFastPaths();
 
+/// The builds (fast_path_<build>.cpp): the portable one is in every program.
+extern const FastPath kPortableFastPath;
+#if defined(STPCONV_SSE2_PATH)
+extern const FastPath kSse2FastPath;
+#endif
 #if defined(STPCONV_AVX2_PATH)
-/// The build for processors with AVX2, BMI and POPCNT (fast_path_avx2.cpp).
 extern const FastPath kAvx2FastPath;
 #endif
 

@@ -1,17 +1,18 @@
-// The fast path's conversions, compiled once for each kind of processor (see
-// text/processor.h). Only the files that build a fast path include this.
+// The fast path's conversions, compiled once for each build of the fast path
+// (text/processor.h), in that build's namespace. Only the files that build a
+// fast path include this, each once.
 #pragma once
 
 #include <cstring>
 #include <string_view>
 
 #include "convert/fast_path.h"
-#include "text/encoded_lines.h"
+#include "text/line_writer.h"
 #include "text/line_scan.h"
 #include "text/text_line.h"
 
-// Every entry point inlines all it calls, so that a file built for one
-// processor compiles nothing that another file could share by mistake.
+// Every entry point inlines all it calls: one function per conversion, with
+// nothing called per line.
 #define STPCONV_FAST_PATH_ENTRY __attribute__((flatten))
 
 namespace stpconv {
@@ -47,7 +48,7 @@ STPCONV_ALWAYS_INLINE char* putLineEnd(char* to) {
 // A pair's separator becomes its TAB and its last byte the CR, so its output
 // has exactly its length and stays where it is. The lines passed over are
 // closed up by moving the lines kept after them forward, a run at a time.
-STPCONV_FAST_PATH_ENTRY inline FastPathStop keyValueLines(char* from, char* to, char separator) {
+STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to, char separator) {
   char* kept = from;  // where the next kept bytes go
   char* run = from;   // the lines kept since the last one passed over
   auto closeRun = [&](char* runEnd) {
@@ -68,7 +69,7 @@ STPCONV_FAST_PATH_ENTRY inline FastPathStop keyValueLines(char* from, char* to, 
 }
 
 // ZTP puts the value before the key, so lines are formed apart from the input.
-STPCONV_FAST_PATH_ENTRY inline FastPathStop ztpLines(char* from, char* to, char* out) {
+STPCONV_FAST_PATH_ENTRY inline FastPathResult ztpLines(char* from, char* to, char* out) {
   char* const stop = scanLines<true>(from, to, ',', [&](char* begin, char* comma, char* lf) {
     if (!isPair(begin, comma, lf)) return;
     out = putField(out, comma + 1, static_cast<std::size_t>(lf - comma - 2));
@@ -79,7 +80,7 @@ STPCONV_FAST_PATH_ENTRY inline FastPathStop ztpLines(char* from, char* to, char*
   return {stop, out};
 }
 
-STPCONV_FAST_PATH_ENTRY inline FastPathStop wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
+STPCONV_FAST_PATH_ENTRY inline FastPathResult wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
   char* const stop = scanLines<false>(from, to, '\0', [&](char* begin, char*, char* lf) {
     const std::string_view line(begin, static_cast<std::size_t>(lf - begin));
     if (!pairing.offer(line)) return;

@@ -6,11 +6,19 @@ namespace {
 // Upper-cases as the C locale does: only a-z change, whatever the user's locale.
 char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool equalsUpperCased(std::string_view extension, std::string_view upper) {
+  if (extension.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if (toUpperAscii(extension[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
 std::optional<FileType> typeOfExtension(std::string_view extension) {
-  if (extension == "ZTP") return FileType::Ztp;
-  if (extension == "WTW") return FileType::Wtw;
-  if (extension == "TYP") return FileType::Typ;
-  if (extension == "CSV") return FileType::Csv;
+  if (equalsUpperCased(extension, "ZTP")) return FileType::Ztp;
+  if (equalsUpperCased(extension, "WTW")) return FileType::Wtw;
+  if (equalsUpperCased(extension, "TYP")) return FileType::Typ;
+  if (equalsUpperCased(extension, "CSV")) return FileType::Csv;
   return std::nullopt;
 }
 
@@ -20,9 +28,12 @@ FileTypeDetection detectFileType(std::string_view inputFileName) {
   FileTypeDetection detection;
   const std::size_t dot = inputFileName.rfind('.');
   if (dot == std::string_view::npos) return detection;
-  detection.extensionLength = inputFileName.size() - dot;
-  for (char c : inputFileName.substr(dot + 1)) detection.extension.push_back(toUpperAscii(c));
-  detection.type = typeOfExtension(detection.extension);
+  const std::string_view extension = inputFileName.substr(dot + 1);
+  detection.extensionLength = extension.size() + 1;
+  detection.type = typeOfExtension(extension);
+  for (const char c : extension) {
+    if (!detection.extension.append(toUpperAscii(c))) break;
+  }
   return detection;
 }
 

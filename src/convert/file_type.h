@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "text/byte_string.h"
 
 namespace stpconv {
 
@@ -12,12 +13,13 @@ enum class FileType { Ztp = 0, Wtw = 1, Typ = 2, Csv = 3 };
 
 struct FileTypeDetection {
   std::optional<FileType> type;     // none when the extension names no type
-  std::string extension;            // the bytes after the last '.', upper-cased
+  ByteString extension;             // the bytes after the last '.', upper-cased
   std::size_t extensionLength = 0;  // bytes from the last '.' to the end, dot included
 };
 
 /// Takes the type from the extension of `inputFileName`, in any letter case.
-/// Only the name decides; directory separators are ordinary bytes.
+/// Only the name decides; directory separators are ordinary bytes. Should no
+/// memory be had for the upper-cased extension, it holds what could be held.
 [[nodiscard]] FileTypeDetection detectFileType(std::string_view inputFileName);
 
 }  // namespace stpconv

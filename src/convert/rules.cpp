@@ -10,7 +10,7 @@ void convertZtpLine(std::string_view line, bool isFirstLine, LineWriter& outputL
     outputLines.appendLine({"EVENT MESSAGE=\"", lineBody(line), "\""});
     return;
   }
-  if (const auto pair = splitPair(line, ',')) outputLines.appendFields(pair->pairValue, pair->pairKey);
+  if (const auto pair = splitPair(line, ',')) outputLines.appendFields(pair->value, pair->key);
 }
 
 void convertWtwLine(std::string_view firstLine, std::string_view secondLine, LineWriter& outputLines) {
@@ -18,11 +18,11 @@ void convertWtwLine(std::string_view firstLine, std::string_view secondLine, Lin
 }
 
 void convertTypLine(std::string_view line, LineWriter& outputLines) {
-  if (const auto pair = splitPair(line, ':')) outputLines.appendFields(pair->pairKey, pair->pairValue);
+  if (const auto pair = splitPair(line, ':')) outputLines.appendFields(pair->key, pair->value);
 }
 
 void convertCsvLine(std::string_view line, LineWriter& outputLines) {
-  if (const auto pair = splitPair(line, ',')) outputLines.appendFields(pair->pairKey, pair->pairValue);
+  if (const auto pair = splitPair(line, ',')) outputLines.appendFields(pair->key, pair->value);
 }
 
 }  // namespace stpconv

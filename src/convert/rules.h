@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "text/encoded_lines.h"
+#include "text/line_writer.h"
 #include "text/text_line.h"
 
 namespace stpconv {

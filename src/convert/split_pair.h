@@ -6,9 +6,10 @@
 
 namespace stpconv {
 
+/// A line split at its separator; the value without the line's last character.
 struct Pair {
-  std::string_view pairKey;
-  std::string_view pairValue;
+  std::string_view key;
+  std::string_view value;
 };
 
 /// Splits `line` at the first `separator`. There is a pair only when at least

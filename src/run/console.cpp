@@ -57,15 +57,15 @@ bool Console::peekInput(char& c) {
   return true;
 }
 
-std::string Console::readWord() {
-  std::string word;
+bool Console::readWord(ByteString& word) {
+  bool whole = word.assign({});
   char c = 0;
   while (peekInput(c) && isWhiteSpace(c)) ++inputBegin_;
   while (peekInput(c) && !isWhiteSpace(c)) {
-    if (word.size() < kLongestWord) word.push_back(c);
+    if (whole) whole = word.size() < kLongestWord && word.append(c);
     ++inputBegin_;
   }
-  return word;
+  return whole;
 }
 
 void Console::waitForEnter() {
@@ -74,12 +74,10 @@ void Console::waitForEnter() {
   if (peekInput(c) && c != '\n') ++inputBegin_;
 }
 
-std::string promptForFileName(Console& console) {
+bool promptForFileName(Console& console, ByteString& name) {
   console.print("INPUT THE FILE NAME TO CONVERT:");
   console.print(platform::kConsoleLineEnd);
-  return platform::nameFromTypedWord(console.readWord());
+  return console.readWord(name) && platform::nameFromTypedWord(name);
 }
-
-void waitForEnter(Console& console) { console.waitForEnter(); }
 
 }  // namespace stpconv

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
+
+#include "text/byte_string.h"
 
 namespace stpconv {
 
@@ -29,14 +30,16 @@ class Console {
   void stopEcho() { echoing_ = false; }
   void flush();
 
-  /// Reads one word: skips white space, then takes every byte up to the next
-  /// white space or the end of the input. The byte that ends it stays unread.
-  /// No system takes a name this long: the bytes of a longer word are read
-  /// but not kept.
-  [[nodiscard]] std::string readWord();
+  /// Reads one word into `word`: skips white space, then takes every byte up
+  /// to the next white space or the end of the input. The byte that ends it
+  /// stays unread. A word too long to hold (longer than any system takes as
+  /// a name, or than memory allows) is read to its end but held only in
+  /// part: false then.
+  [[nodiscard]] bool readWord(ByteString& word);
   static constexpr std::size_t kLongestWord = std::size_t{256} * 1024;
-  /// The closing wait: returns at the end of the input or before an LF, or
-  /// after taking one other byte; at once when the input has already ended.
+  /// The closing wait after a failure, so that the message stays on screen:
+  /// returns at the end of the input or before an LF, or after taking one
+  /// other byte; at once when the input has already ended.
   void waitForEnter();
 
  private:
@@ -58,9 +61,8 @@ class Console {
   bool inputEnded_ = false;
 };
 
-/// Shows the prompt and reads the name typed at it (empty at the end of the input).
-[[nodiscard]] std::string promptForFileName(Console& console);
-/// Waits once after a failure, so that the message stays on screen.
-void waitForEnter(Console& console);
+/// Shows the prompt and reads the name typed at it into `name` (empty at the
+/// end of the input); false when the name is too long to hold whole.
+[[nodiscard]] bool promptForFileName(Console& console, ByteString& name);
 
 }  // namespace stpconv

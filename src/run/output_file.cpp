@@ -22,10 +22,9 @@ bool copyContents(int from, int to) {
 
 }  // namespace
 
-std::string makeOutputName(std::string_view inputFileName, std::size_t extensionLength) {
-  std::string outputName(inputFileName.substr(0, inputFileName.size() - extensionLength));
-  outputName += ".stp";
-  return outputName;
+bool makeOutputName(std::string_view inputFileName, std::size_t extensionLength, ByteString& outputName) {
+  return outputName.assign(inputFileName.substr(0, inputFileName.size() - extensionLength)) &&
+         outputName.append(".stp");
 }
 
 OutputFile::~OutputFile() {
@@ -39,7 +38,7 @@ OutputFile::~OutputFile() {
 // output only once the input has been read to its end. The scratch file goes
 // beside the output when the folder allows it, and in the temporary folder
 // otherwise: the output itself can be written, so the run must not need more.
-bool OutputFile::create(const std::string& outputName, int inputFd) {
+bool OutputFile::create(std::string_view outputName, int inputFd) {
   if (!platform::isSameFile(outputName, inputFd)) {
     fd_ = platform::createForWriting(outputName);
     return fd_ >= 0;
@@ -65,9 +64,9 @@ bool OutputFile::close() {
   return ok;
 }
 
-bool writeOutputFile(Console& console, OutputFile& output, std::string_view outputLines) {
-  console.echo(outputLines);
-  return output.write(outputLines);
+bool EchoedOutputFile::write(std::string_view outputLines) {
+  console_.echo(outputLines);
+  return output_.write(outputLines);
 }
 
 }  // namespace stpconv

@@ -2,17 +2,18 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
-#include "run/byte_stream.h"
+#include "run/byte_sink.h"
 #include "run/console.h"
+#include "text/byte_string.h"
 
 namespace stpconv {
 
-/// The output file's name: `inputFileName` without its last
-/// `extensionLength` bytes, followed by ".stp".
-[[nodiscard]] std::string makeOutputName(std::string_view inputFileName, std::size_t extensionLength);
+/// Makes `outputName` the output file's name: `inputFileName` without its
+/// last `extensionLength` bytes, followed by ".stp". False when no memory can
+/// be had for it.
+[[nodiscard]] bool makeOutputName(std::string_view inputFileName, std::size_t extensionLength, ByteString& outputName);
 
 /// The output file, created or emptied when the run reaches it.
 class OutputFile {
@@ -24,7 +25,7 @@ class OutputFile {
 
   /// Creates `outputName`, or empties it. When the name leads to the input
   /// file itself (through a link), the input is kept whole until `close`.
-  [[nodiscard]] bool create(const std::string& outputName, int inputFd);
+  [[nodiscard]] bool create(std::string_view outputName, int inputFd);
   [[nodiscard]] bool write(std::string_view bytes);
   /// Completes the file; false when any of it may not have reached the disk.
   [[nodiscard]] bool close();
@@ -36,15 +37,13 @@ class OutputFile {
   int finalFd_ = -1;  // the output file, while fd_ is a scratch file standing in for it
 };
 
-/// Echoes a batch of output lines on the console, then writes it to the
-/// file. Only the file's failure counts: the echo never costs the file.
-[[nodiscard]] bool writeOutputFile(Console& console, OutputFile& output, std::string_view outputLines);
-
 /// The run's destination for converted bytes: the console echo and the file.
 class EchoedOutputFile : public ByteSink {
  public:
   EchoedOutputFile(Console& console, OutputFile& output) : console_(console), output_(output) {}
-  [[nodiscard]] bool write(std::string_view bytes) override { return writeOutputFile(console_, output_, bytes); }
+  /// Echoes a batch of output lines on the console, then writes it to the
+  /// file. Only the file's failure counts: the echo never costs the file.
+  [[nodiscard]] bool write(std::string_view outputLines) override;
 
  private:
   Console& console_;

@@ -1,5 +1,9 @@
 // The operating system as the run sees it: file descriptors, checked calls,
-// and the process set-up. Everything that differs between systems is here.
+// and the process set-up. Every system call is here, in one file per system
+// (platform_posix.cpp, platform_windows.cpp). Two other places differ by
+// system, for reasons of their own: the entry point (main.cpp), whose
+// signature does, and large buffers, which ask Linux for huge pages
+// (text/byte_buffer.h).
 #pragma once
 
 #include <cstddef>
@@ -7,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/byte_string.h"
 
 namespace stpconv::platform {
 
@@ -26,14 +32,17 @@ void prepareProcess();
 [[nodiscard]] std::vector<std::string> argumentsInUtf8(int argc, wchar_t** argv);
 #endif
 
+// Names are byte strings, used exactly as given; a name with a NUL byte in it
+// names no file (cut at the NUL, it would name another).
+
 /// Opens an existing file for reading as raw bytes; -1 when it cannot be.
-[[nodiscard]] int openForReading(const std::string& name);
+[[nodiscard]] int openForReading(std::string_view name);
 /// Creates a file, or empties an existing one, for writing raw bytes; -1 on failure.
-[[nodiscard]] int createForWriting(const std::string& name);
+[[nodiscard]] int createForWriting(std::string_view name);
 /// Opens an existing file for writing without emptying it; -1 on failure.
-[[nodiscard]] int openForRewriting(const std::string& name);
+[[nodiscard]] int openForRewriting(std::string_view name);
 /// Creates a nameless scratch file in the folder of `name`; -1 on failure.
-[[nodiscard]] int createScratchFileBeside(const std::string& name);
+[[nodiscard]] int createScratchFileBeside(std::string_view name);
 /// Creates a nameless scratch file in the system's temporary folder; -1 on failure.
 [[nodiscard]] int createScratchFileInTemporaryFolder();
 
@@ -42,9 +51,10 @@ void prepareProcess();
 /// One read of standard input, as `readSome`; a Windows console is read in
 /// UTF-16 and its text handed on as UTF-8, the form of the program's names.
 [[nodiscard]] long long readConsole(int fd, std::span<char> space);
-/// The word typed at the prompt as a name: on Windows, a name piped in that
-/// is not UTF-8 is read in the ANSI code page; elsewhere, the bytes as typed.
-[[nodiscard]] std::string nameFromTypedWord(std::string word);
+/// Makes the word typed at the prompt a name: on Windows, a name piped in
+/// that is not UTF-8 is read in the ANSI code page; elsewhere, the bytes as
+/// typed stay. False when no memory can be had for the name.
+[[nodiscard]] bool nameFromTypedWord(ByteString& word);
 /// Shows a name on a console that takes text apart from bytes (a Windows
 /// console), as the user typed it; false, writing nothing, on anything else.
 [[nodiscard]] bool writeNameToConsole(int fd, std::string_view name);
@@ -56,7 +66,7 @@ void prepareProcess();
 [[nodiscard]] bool closeFile(int fd);
 
 /// True when `name` leads to the same file as the open `fd` (a link, say).
-[[nodiscard]] bool isSameFile(const std::string& name, int fd);
+[[nodiscard]] bool isSameFile(std::string_view name, int fd);
 /// True when two open descriptors refer to one regular file.
 [[nodiscard]] bool isSameRegularFile(int fdA, int fdB);
 

@@ -4,18 +4,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "run/platform.h"
 
 namespace stpconv::platform {
 namespace {
 
-// A name with a NUL in it would reach the system cut short and so name
-// another file; such a name can be neither opened nor created.
-bool isUsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
+// A name as the system takes it: followed by a NUL. It is held on the
+// stack, so that opening a file never depends on memory being had: a name
+// that does not fit is one the system would refuse as too long anyway.
+class SystemName {
+ public:
+  /// False for a name with a NUL in it (cut there, it would name another
+  /// file), and for one too long for any call.
+  [[nodiscard]] bool hold(std::string_view name, std::string_view suffix = {}) {
+    if (name.find('\0') != std::string_view::npos || name.size() + suffix.size() >= sizeof bytes_) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::memcpy(bytes_, name.data(), name.size());
+    std::memcpy(bytes_ + name.size(), suffix.data(), suffix.size());
+    bytes_[name.size() + suffix.size()] = '\0';
+    return true;
+  }
+  [[nodiscard]] char* c_str() { return bytes_; }
+
+ private:
+  char bytes_[PATH_MAX];
+};
 
 template <typename Call>
 auto retryInterrupted(Call call) {
@@ -25,16 +46,18 @@ auto retryInterrupted(Call call) {
   }
 }
 
-int openName(const std::string& name, int flags, mode_t mode = 0) {
-  if (!isUsableName(name)) return -1;
-  return retryInterrupted([&] { return ::open(name.c_str(), flags | O_CLOEXEC, mode); });
+int openName(std::string_view name, int flags, mode_t mode = 0) {
+  SystemName held;
+  if (!held.hold(name)) return -1;
+  return retryInterrupted([&] { return ::open(held.c_str(), flags | O_CLOEXEC, mode); });
 }
 
 // `folder` is empty or ends with a separator.
-int createScratchFileIn(const std::string& folder) {
-  std::string pattern = folder + ".stpconv-XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(pattern.c_str());  // nameless from now on; gone when closed
+int createScratchFileIn(std::string_view folder) {
+  SystemName pattern;
+  if (!pattern.hold(folder, ".stpconv-XXXXXX")) return -1;
+  const int fd = ::mkostemp(pattern.c_str(), O_CLOEXEC);  // fills in the Xs where they are
+  if (fd >= 0) ::unlink(pattern.c_str());               // nameless from now on; gone when closed
   return fd;
 }
 
@@ -60,28 +83,28 @@ void prepareProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int openForReading(const std::string& name) { return openName(name, O_RDONLY); }
+int openForReading(std::string_view name) { return openName(name, O_RDONLY); }
 
-int createForWriting(const std::string& name) { return openName(name, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
+int createForWriting(std::string_view name) { return openName(name, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
 
-int openForRewriting(const std::string& name) { return openName(name, O_WRONLY); }
+int openForRewriting(std::string_view name) { return openName(name, O_WRONLY); }
 
-int createScratchFileBeside(const std::string& name) {
-  if (!isUsableName(name)) return -1;
+int createScratchFileBeside(std::string_view name) {
   const std::size_t slash = name.rfind('/');
-  return createScratchFileIn(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
+  return createScratchFileIn(slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1));
 }
 
 int createScratchFileInTemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
-  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  const std::string_view path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
 #if defined(O_TMPFILE)
   // Never has a name, so nothing is left behind whatever way the run ends.
-  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  const int fd = openName(path, O_TMPFILE | O_RDWR, 0600);
   if (fd >= 0) return fd;
 #endif
-  if (!path.ends_with('/')) path += '/';
-  return createScratchFileIn(path);
+  SystemName folderWithSlash;
+  if (path.ends_with('/')) return createScratchFileIn(path);
+  return folderWithSlash.hold(path, "/") ? createScratchFileIn(folderWithSlash.c_str()) : -1;
 }
 
 long long readSome(int fd, std::span<char> space) {
@@ -90,7 +113,7 @@ long long readSome(int fd, std::span<char> space) {
 
 long long readConsole(int fd, std::span<char> space) { return readSome(fd, space); }
 
-std::string nameFromTypedWord(std::string word) { return word; }
+bool nameFromTypedWord(ByteString&) { return true; }
 
 bool writeNameToConsole(int, std::string_view) { return false; }
 
@@ -100,6 +123,12 @@ bool writeAll(int fd, std::string_view bytes) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable(fd)) continue;
+      return false;
+    }
+    if (n == 0) {
+      // Nothing written and no error: retrying could go on for ever. The
+      // only reason a file takes nothing is that it is full.
+      errno = ENOSPC;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -116,9 +145,10 @@ bool closeFile(int fd) {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
-bool isSameFile(const std::string& name, int fd) {
+bool isSameFile(std::string_view name, int fd) {
+  SystemName held;
   struct stat named {}, open {};
-  if (!isUsableName(name) || ::stat(name.c_str(), &named) != 0 || ::fstat(fd, &open) != 0) return false;
+  if (!held.hold(name) || ::stat(held.c_str(), &named) != 0 || ::fstat(fd, &open) != 0) return false;
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 

@@ -86,17 +86,11 @@ Decoded decodeUtf8(std::string_view bytes, std::size_t at, bool surrogatesAllowe
 // The name as the system takes it: UTF-16, through the long form when its
 // full path is too long for the classic calls. Nothing for a name that can
 // name no file (a NUL inside, or bytes that are not UTF-8).
-std::optional<std::wstring> systemName(const std::string& name) {
-  if (name.find('\0') != std::string::npos) return std::nullopt;
+std::optional<std::wstring> systemName(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
   std::optional<std::wstring> wide = wideFromUtf8(name);
-  if (!wide || wide->empty()) return wide;
-  if (::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr) < MAX_PATH) return wide;
-  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-  std::wstring currentFolder(needed, L'\0');
-  const DWORD length = ::GetCurrentDirectoryW(needed, currentFolder.data());
-  if (length == 0 || length >= needed) return wide;
-  currentFolder.resize(length);
-  return longPathForm(*wide, currentFolder);
+  if (!wide) return wide;
+  return systemPath(*wide);
 }
 
 int openWide(const std::wstring& name, int flags, int mode = 0) {
@@ -106,7 +100,7 @@ int openWide(const std::wstring& name, int flags, int mode = 0) {
   return fd;
 }
 
-int openName(const std::string& name, int flags, int mode = 0) {
+int openName(std::string_view name, int flags, int mode = 0) {
   const std::optional<std::wstring> wide = systemName(name);
   return wide ? openWide(*wide, flags, mode) : -1;
 }
@@ -186,51 +180,27 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::wstring longPathForm(std::wstring_view name, std::wstring_view currentFolder) {
+std::wstring longPathForm(std::wstring_view fullPath) {
   constexpr std::wstring_view kPrefix = L"\\\\?\\";
-  if (name.starts_with(kPrefix)) return std::wstring(name);
+  if (fullPath.starts_with(kPrefix) || fullPath.starts_with(L"\\\\.\\")) return std::wstring(fullPath);
+  if (fullPath.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + std::wstring(fullPath.substr(2));
+  return std::wstring(kPrefix) + std::wstring(fullPath);
+}
+
+// The system resolves the name itself, as it would for any call: the current
+// folder of the name's drive, a UNC current folder, "." and "..", slashes,
+// and the dots and spaces it drops from the end of a name. The prefixed form
+// takes every component literally, so it gets the result of all that.
+std::wstring systemPath(std::wstring_view name) {
   std::wstring path(name);
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  const auto hasDrive = [](std::wstring_view p) { return p.size() >= 2 && p[1] == L':'; };
-  std::wstring full;
-  if (path.starts_with(L"\\\\") || (hasDrive(path) && path.size() >= 3 && path[2] == L'\\')) {
-    full = path;  // already absolute
-  } else if (path.starts_with(L"\\")) {
-    full = std::wstring(currentFolder.substr(0, 2)) + path;  // from the root of the current drive
-  } else {
-    full = std::wstring(currentFolder);
-    if (hasDrive(path)) path.erase(0, 2);  // C:name, on the current folder's drive
-    if (!full.ends_with(L'\\')) full += L'\\';
-    full += path;
-  }
-  // The prefixed form takes every component literally, so "." and ".." go now.
-  const bool unc = full.starts_with(L"\\\\");
-  std::size_t rootEnd = 2;  // after C: or \\server\share
-  if (unc) {
-    const std::size_t server = full.find(L'\\', 2);
-    rootEnd = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
-  }
-  std::vector<std::wstring_view> parts;
-  const std::wstring_view rest =
-      rootEnd == std::wstring::npos ? std::wstring_view() : std::wstring_view(full).substr(rootEnd);
-  for (std::size_t at = 0; at < rest.size();) {
-    std::size_t end = rest.find(L'\\', at);
-    if (end == std::wstring_view::npos) end = rest.size();
-    const std::wstring_view part = rest.substr(at, end - at);
-    if (part == L"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != L".") {
-      parts.push_back(part);
-    }
-    at = end + 1;
-  }
-  std::wstring out = unc ? L"\\\\?\\UNC\\" + full.substr(2, rootEnd == std::wstring::npos ? rootEnd : rootEnd - 2)
-                         : std::wstring(kPrefix) + full.substr(0, 2);
-  for (const std::wstring_view part : parts) {
-    out += L'\\';
-    out += part;
-  }
-  return out;
+  if (path.empty()) return path;
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed < MAX_PATH) return path;  // also when the call fails: the system will say so again
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  return longPathForm(full);
 }
 
 const std::string_view kConsoleLineEnd = "\r\n";
@@ -246,15 +216,15 @@ std::vector<std::string> argumentsInUtf8(int argc, wchar_t** argv) {
   return arguments;
 }
 
-int openForReading(const std::string& name) { return openName(name, _O_RDONLY); }
+int openForReading(std::string_view name) { return openName(name, _O_RDONLY); }
 
-int createForWriting(const std::string& name) {
+int createForWriting(std::string_view name) {
   return openName(name, _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
 }
 
-int openForRewriting(const std::string& name) { return openName(name, _O_WRONLY); }
+int openForRewriting(std::string_view name) { return openName(name, _O_WRONLY); }
 
-int createScratchFileBeside(const std::string& name) {
+int createScratchFileBeside(std::string_view name) {
   const std::optional<std::wstring> wide = systemName(name);
   if (!wide) return -1;
   const std::size_t separator = wide->find_last_of(L"/\\");
@@ -301,13 +271,13 @@ long long readConsole(int fd, std::span<char> space) {
 
 // Scripts that pipe a name in the ANSI code page keep working; a name that
 // is UTF-8 is taken as it is.
-std::string nameFromTypedWord(std::string word) {
-  if (isConsole(kStandardInput) || isValidUtf8(word)) return word;
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), nullptr, 0);
-  if (length <= 0) return word;
+bool nameFromTypedWord(ByteString& word) {
+  if (isConsole(kStandardInput) || isValidUtf8(word.view())) return true;
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, word.c_str(), static_cast<int>(word.size()), nullptr, 0);
+  if (length <= 0) return true;
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), wide.data(), length);
-  return utf8FromWide(wide);
+  ::MultiByteToWideChar(CP_ACP, 0, word.c_str(), static_cast<int>(word.size()), wide.data(), length);
+  return word.assign(utf8FromWide(wide));
 }
 
 bool writeNameToConsole(int fd, std::string_view name) {
@@ -340,7 +310,7 @@ bool rewindAndEmpty(int from, int to) {
 
 bool closeFile(int fd) { return ::_close(fd) == 0; }
 
-bool isSameFile(const std::string& name, int fd) {
+bool isSameFile(std::string_view name, int fd) {
   const std::optional<std::wstring> wide = systemName(name);
   if (!wide) return false;
   const HANDLE named = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -18,12 +18,13 @@ namespace stpconv::platform {
 /// True for well-formed UTF-8: no overlong forms, surrogates or values past
 /// U+10FFFF.
 [[nodiscard]] bool isValidUtf8(std::string_view bytes);
-/// The form of a name that reaches past the classic 260-character limit:
-/// the full path, with "." and ".." resolved and every "/" a "\", behind the
-/// prefix that tells the system to take it as it is. A relative name is
-/// taken from `currentFolder` (itself a full path): C:\d\f becomes
-/// \\?\C:\d\f, \\server\share\f becomes \\?\UNC\server\share\f, and a
-/// name already in that form stays as it is.
-[[nodiscard]] std::wstring longPathForm(std::wstring_view name, std::wstring_view currentFolder);
+/// The form of a full path that reaches past the classic 260-character
+/// limit, behind the prefix that tells the system to take it as it is:
+/// C:\d\f becomes \\?\C:\d\f, \\server\share\f becomes
+/// \\?\UNC\server\share\f, and a path already in that form stays as it is.
+[[nodiscard]] std::wstring longPathForm(std::wstring_view fullPath);
+/// A name as the system calls take it: as it is while its full path is
+/// short, else the long form of the full path that the system resolves.
+[[nodiscard]] std::wstring systemPath(std::wstring_view name);
 
 }  // namespace stpconv::platform

@@ -1,14 +1,14 @@
 #include "run/run_conversion.h"
 
-#include <string_view>
-
 #include "convert/conversion_pass.h"
 #include "convert/file_type.h"
 #include "run/console.h"
-#include "run/conversion_stream.h"
+#include "run/convert_input.h"
 #include "run/input_file.h"
 #include "run/output_file.h"
 #include "run/platform.h"
+#include "stream/batch_stream.h"
+#include "text/byte_string.h"
 
 namespace stpconv {
 namespace {
@@ -18,14 +18,17 @@ constexpr std::string_view kFailedToRecognize = "FAILED TO RECOGNIZE FILE TYPE: 
 constexpr std::string_view kFailedToCreate = "FAILED TO CREATE FILE : ";
 constexpr std::string_view kFailedToRead = "FAILED TO READ FILE: ";
 constexpr std::string_view kFailedToWrite = "FAILED TO WRITE FILE : ";
+constexpr std::string_view kOutputSuffix = ".stp";
 
 // Scripts rely on the status being 0 whatever happens; the message says what did.
 constexpr int kExitStatus = 0;
 
-int failWith(Console& console, std::string_view message, std::string_view subject) {
+// The message, then the name it is about, in one or two pieces.
+int failWith(Console& console, std::string_view message, std::string_view name, std::string_view nameEnd = {}) {
   console.print(message);
-  console.printName(subject);
-  waitForEnter(console);
+  console.printName(name);
+  if (!nameEnd.empty()) console.printName(nameEnd);
+  console.waitForEnter();
   return kExitStatus;
 }
 
@@ -38,30 +41,51 @@ bool echoWouldReachAFileOfTheRun(const InputFile& input, const OutputFile& outpu
 
 }  // namespace
 
-int runConversion(std::span<const std::string> arguments) {
+int runConversion(std::span<const std::string_view> arguments) {
   Console console(platform::kStandardInput, platform::kStandardOutput);
-  const std::string inputFileName = arguments.empty() ? promptForFileName(console) : arguments.front();
+  ByteString typedName;
+  std::string_view inputFileName;
+  if (!arguments.empty()) {
+    inputFileName = arguments.front();
+  } else {
+    const bool heldWhole = promptForFileName(console, typedName);
+    inputFileName = typedName.view();
+    // A part of a name might name another file: it is never opened.
+    if (!heldWhole) return failWith(console, kFailedToOpen, inputFileName);
+  }
 
-  // A directory opens on some systems and fails only when read: reading the
-  // first block here makes every name that cannot be read fail as unopenable.
   InputFile input;
-  LineBuffer buffer;
-  if (!input.open(inputFileName) || !readMore(input, buffer)) return failWith(console, kFailedToOpen, inputFileName);
+  if (!input.open(inputFileName)) return failWith(console, kFailedToOpen, inputFileName);
+  BatchStream stream(input);
+  switch (stream.start()) {
+    case BatchStream::Start::Read:
+      break;
+    case BatchStream::Start::Unreadable:  // a folder, say, which opens on some systems
+      return failWith(console, kFailedToOpen, inputFileName);
+    case BatchStream::Start::NoMemory:  // the file did open: reading it is what failed
+      return failWith(console, kFailedToRead, inputFileName);
+  }
 
   const FileTypeDetection detection = detectFileType(inputFileName);
-  if (!detection.type) return failWith(console, kFailedToRecognize, detection.extension);
+  if (!detection.type) return failWith(console, kFailedToRecognize, detection.extension.view());
 
-  const std::string outputName = makeOutputName(inputFileName, detection.extensionLength);
+  const std::string_view stem = inputFileName.substr(0, inputFileName.size() - detection.extensionLength);
+  ByteString outputName;
+  if (!makeOutputName(inputFileName, detection.extensionLength, outputName)) {
+    return failWith(console, kFailedToCreate, stem, kOutputSuffix);
+  }
   OutputFile output;
-  if (!output.create(outputName, input.fd())) return failWith(console, kFailedToCreate, outputName);
+  if (!output.create(outputName.view(), input.fd())) return failWith(console, kFailedToCreate, outputName.view());
   if (echoWouldReachAFileOfTheRun(input, output)) console.stopEcho();
 
   ConversionPass pass(*detection.type);
   EchoedOutputFile sink(console, output);
-  const StreamResult result = convertStream(input, buffer, pass, sink);
-  if (result == StreamResult::ReadFailed) return failWith(console, kFailedToRead, inputFileName);
+  const ConversionResult result = convertInput(stream, pass, sink);
+  if (result == ConversionResult::ReadFailed) return failWith(console, kFailedToRead, inputFileName);
   input.close();
-  if (result == StreamResult::WriteFailed || !output.close()) return failWith(console, kFailedToWrite, outputName);
+  if (result == ConversionResult::WriteFailed || !output.close()) {
+    return failWith(console, kFailedToWrite, outputName.view());
+  }
   return kExitStatus;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/processor.h"
+#include "text/byte_chunks.h"
 
 namespace stpconv {
 inline namespace STPCONV_ISA {

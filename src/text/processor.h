@@ -1,10 +1,13 @@
-// Everything that depends on the processor, each piece beside its portable
-// twin. What a file gets from here depends on the flags it is compiled with:
-// the portable twins when STPCONV_PORTABLE is defined or the processor is
-// not x86-64, SSE2 on any x86-64, and AVX2 (with BMI and POPCNT) in the one
-// file built for processors that have it. Each set lives in a namespace of
-// its own, so that builds for different processors sit side by side in one
-// program without ever standing in for each other.
+// What the processor-specific code is built for, said once: the features of
+// the AVX2 build, which both the region that compiles it and the run-time
+// check use, and which builds exist in this program.
+//
+// There are up to three builds of the fast path (convert/fast_path_*.cpp):
+// the portable one, with plain integer arithmetic, in every program; SSE2 in
+// every x86-64 program; AVX2 in x86-64 programs too, chosen at run time only
+// where the processor has its features. Each build lives in a namespace of
+// its own (byte_chunks.h), so that builds for different processors sit side
+// by side in one program without ever standing in for each other.
 #pragma once
 
 #include <bit>
@@ -12,123 +15,52 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(STPCONV_PORTABLE) || !defined(__x86_64__)
-#define STPCONV_ISA portable
-#elif defined(__AVX2__) && defined(__BMI__) && defined(__POPCNT__)
-#define STPCONV_ISA avx2
-#define STPCONV_ISA_AVX2 1
+#if defined(__x86_64__) && !defined(STPCONV_PORTABLE)
 #include <immintrin.h>
-#else
-#define STPCONV_ISA sse2
-#define STPCONV_ISA_SSE2 1
-#include <emmintrin.h>
+#define STPCONV_SSE2_PATH 1
+#define STPCONV_AVX2_PATH 1
 #endif
 
-// For the few small functions on the hot path that the compiler would
-// otherwise call once per 64 bytes.
-#define STPCONV_ALWAYS_INLINE inline __attribute__((always_inline))
+/// The features the AVX2 build is compiled for, and that a processor must
+/// have to run it. `first` and `then` are applied to each feature's name.
+#define STPCONV_AVX2_FEATURES(first, then) first(avx2) then(bmi) then(bmi2) then(popcnt)
+
+#define STPCONV_TEXT_OF(...) #__VA_ARGS__
+#define STPCONV_TEXT(...) STPCONV_TEXT_OF(__VA_ARGS__)
+#define STPCONV_FEATURE_FIRST(feature) #feature
+#define STPCONV_FEATURE_THEN(feature) "," #feature
+/// "avx2,bmi,bmi2,popcnt", as a target attribute takes it.
+#define STPCONV_AVX2_TARGET STPCONV_AVX2_FEATURES(STPCONV_FEATURE_FIRST, STPCONV_FEATURE_THEN)
+
+// Every function defined between these two marks is compiled for the AVX2
+// features, and nothing else is. A whole file built with -mavx2 would also
+// build every inline function it uses from a header (std::popcount, say) for
+// AVX2, and the linker may keep that copy for the rest of the program. So
+// everything the region uses from outside the build's own namespace must be
+// included before it begins.
+#if defined(__clang__)
+#define STPCONV_AVX2_REGION_BEGIN \
+  _Pragma(STPCONV_TEXT(clang attribute push(__attribute__((target(STPCONV_AVX2_TARGET))), apply_to = function)))
+#define STPCONV_AVX2_REGION_END _Pragma("clang attribute pop")
+#else
+#define STPCONV_AVX2_REGION_BEGIN _Pragma("GCC push_options") _Pragma(STPCONV_TEXT(GCC target(STPCONV_AVX2_TARGET)))
+#define STPCONV_AVX2_REGION_END _Pragma("GCC pop_options")
+#endif
 
 namespace stpconv {
-inline namespace STPCONV_ISA {
 
-/// The portable twin of `bytesEqual64`: eight bytes at a time, with no
-/// processor instruction beyond plain integer arithmetic.
-STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64Portable(const char* at, char byte) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  constexpr std::uint64_t kGather = 0x0102040810204080;  // moves bit 8j to bit 56 + j
-  std::uint64_t mask = 0;
-  for (std::ptrdiff_t word = 0; word < 8; ++word) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, at + 8 * word, 8);
-    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-    x ^= kOnes * static_cast<unsigned char>(byte);
-    // The high bit of each byte that is zero, exactly: no carry crosses a byte.
-    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    mask |= (((zero >> 7) * kGather) >> 56) << (8 * word);
-  }
-  return mask;
-}
-
-/// One bit for each of the 64 bytes at `at`, the first byte in the lowest
-/// bit: set where the byte equals `byte`.
-STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64(const char* at, char byte) {
-#if defined(STPCONV_ISA_AVX2)
-  const __m256i wanted = _mm256_set1_epi8(byte);
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
-  const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
-  return std::uint64_t{lowBits} | (std::uint64_t{highBits} << 32);
-#elif defined(STPCONV_ISA_SSE2)
-  const __m128i wanted = _mm_set1_epi8(byte);
-  std::uint64_t mask = 0;
-  for (std::ptrdiff_t i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-    mask |= std::uint64_t{bits} << (16 * i);
-  }
-  return mask;
-#else
-  return bytesEqual64Portable(at, byte);
-#endif
-}
-
-/// Whether any of the 64 bytes at `at` is a NUL: the smallest byte is 0.
-STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
-#if defined(STPCONV_ISA_AVX2)
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  const __m256i least = _mm256_min_epu8(low, high);
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-#elif defined(STPCONV_ISA_SSE2)
-  const auto* words = reinterpret_cast<const __m128i*>(at);
-  const __m128i least = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(words), _mm_loadu_si128(words + 1)),
-                                     _mm_min_epu8(_mm_loadu_si128(words + 2), _mm_loadu_si128(words + 3)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
-#else
-  return bytesEqual64Portable(at, '\0') != 0;
-#endif
-}
-
-/// Copies the 64 bytes at `from` to `to`: in two moves where the processor
-/// has 32-byte registers (the compiler's own copy takes four).
-STPCONV_ALWAYS_INLINE void copy64(char* to, const char* from) {
-#if defined(STPCONV_ISA_AVX2)
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
-#else
-  std::memcpy(to, from, 64);
-#endif
-}
-
-/// The number of set bits. Without the POPCNT instruction, which the x86-64
-/// baseline lacks, std::popcount is a library call; this is ten inline steps.
-STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {
-#if defined(STPCONV_ISA_SSE2)
-  bits -= (bits >> 1) & 0x5555555555555555;
-  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<int>((bits * 0x0101010101010101) >> 56);
-#else
-  return std::popcount(bits);
-#endif
-}
-
-/// True when the processor running the program can run the AVX2 build:
-/// AVX2, BMI, BMI2 and POPCNT, with the system saving the AVX registers.
-/// The answer is the same in every build; it is asked once.
+/// True when the processor running the program can run the AVX2 build: it
+/// has every one of the features, and the system saves the AVX registers.
+/// The answer is the same wherever it is asked; ask once.
 inline bool processorRunsAvx2() {
-#if defined(__x86_64__) && !defined(STPCONV_PORTABLE)
+#if defined(STPCONV_AVX2_PATH)
+#define STPCONV_PROCESSOR_HAS(feature) &&__builtin_cpu_supports(#feature)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-         __builtin_cpu_supports("popcnt");
+  return true STPCONV_AVX2_FEATURES(STPCONV_PROCESSOR_HAS, STPCONV_PROCESSOR_HAS);
+#undef STPCONV_PROCESSOR_HAS
 #else
   return false;
 #endif
 }
 
-}  // namespace STPCONV_ISA
 }  // namespace stpconv

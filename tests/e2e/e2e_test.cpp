@@ -8,9 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "reference_conversion.h"
-#include "text/line_buffer.h"
 #include "e2e/process.h"
+#include "reference_conversion.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +37,9 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   return entries;
 }
 
+// A sanitized build wants its runtime loaded first; the preloaded calls come before it here.
+const std::string kAsanAllowsPreload = "ASAN_OPTIONS=verify_asan_link_order=0";
+
 // A CSV input of many lines of varied length, some unusable, CR LF ended.
 std::string sampleCsv(std::size_t lines) {
   std::string text;
@@ -46,6 +48,13 @@ std::string sampleCsv(std::size_t lines) {
     text += (i % 13 == 0) ? ",more\r\n" : (i % 17 == 0 ? "\n" : "\r\n");
     if (i % 31 == 0) text += "no separator\r\n";
   }
+  return text;
+}
+
+// A WTW input of many lines, every one able to open a pair.
+std::string sampleWtw(std::size_t lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += "line " + std::to_string(i) + ", " + std::string(i % 40, 'w') + "\r\n";
   return text;
 }
 
@@ -221,55 +230,72 @@ TEST(Console, ABrokenStandardOutputNeverCostsTheFile) {
   }
 }
 
-TEST(Console, EchoingIntoTheInputFileIsSkippedSoTheRunEnds) {
+// WTW output lines pair up again, nearly as long as the lines they came
+// from: echoed into its own input, a run would read its echo for ever.
+TEST(Console, EchoingIntoAFileOfTheRunIsLeftOutSoTheFileHoldsTheConversionOnce) {
   if (testsWindowsProgram()) {
     GTEST_SKIP() << "wine cannot identify a standard output inherited from Linux "
                     "(GetFileInformationByHandle fails), so the check cannot be seen to work here";
   }
-  TempDir dir;
-  const std::string input = sampleCsv(20000);
-  writeFile(dir / "in.csv", input);
-  const RunResult r = runProgram({.arguments = {"in.csv"}, .folder = dir.path(),
-                                  .stdoutMode = Stdout::AppendToFile, .appendTo = dir / "in.csv",
-                                  .timeout = std::chrono::seconds(30)});
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(0, r.exitStatus);
-  EXPECT_EQ(input, readFile(dir / "in.csv"));
-  EXPECT_EQ(referenceConversion(FileType::Csv, input), readFile(dir / "in.stp"));
-}
-
-TEST(Console, EchoingIntoTheOutputFileIsSkippedSoItHoldsTheConversionOnce) {
-  if (testsWindowsProgram()) {
-    GTEST_SKIP() << "wine cannot identify a standard output inherited from Linux "
-                    "(GetFileInformationByHandle fails), so the check cannot be seen to work here";
+  struct Case {
+    std::string what, input, inputName, appendTo;
+    FileType type;
+  };
+  const Case cases[] = {
+      {"standard output appended to the input", sampleWtw(40000), "in.wtw", "in.wtw", FileType::Wtw},
+      {"standard output appended to the output file", sampleCsv(20000), "t.csv", "t.stp", FileType::Csv},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / c.inputName, c.input);
+    const fs::path output = fs::path(c.inputName).replace_extension(".stp");
+    if (!fs::exists(dir / output)) writeFile(dir / output, "an old conversion\r\n");
+    const RunResult r = runProgram({.arguments = {c.inputName}, .folder = dir.path(),
+                                    .stdoutMode = Stdout::AppendToFile, .appendTo = dir / c.appendTo,
+                                    .timeout = std::chrono::seconds(30)});
+    EXPECT_FALSE(r.timedOut) << c.what;
+    EXPECT_EQ(0, r.exitStatus) << c.what;
+    EXPECT_TRUE(c.input == readFile(dir / c.inputName)) << c.what;
+    EXPECT_TRUE(referenceConversion(c.type, c.input) == readFile(dir / output)) << c.what;
   }
-  TempDir dir;
-  const std::string input = sampleCsv(20000);  // several batches
-  writeFile(dir / "t.csv", input);
-  writeFile(dir / "t.stp", "an old conversion\r\n");
-  const RunResult r = runProgram({.arguments = {"t.csv"}, .folder = dir.path(),
-                                  .stdoutMode = Stdout::AppendToFile, .appendTo = dir / "t.stp"});
-  EXPECT_EQ(0, r.exitStatus);
-  EXPECT_TRUE(referenceConversion(FileType::Csv, input) == readFile(dir / "t.stp"));
 }
 
-TEST(OutputFile, ADiskFullIsReported) {
-  TempDir dir;
-  writeFile(dir / "a.csv", sampleCsv(20000));
-  fs::create_symlink("/dev/full", dir / "a.stp");
-  const RunResult r = runProgram({.arguments = {"a.csv"}, .folder = dir.path()});
-  EXPECT_EQ(0, r.exitStatus);
-  EXPECT_TRUE(r.output.ends_with("\r\nFAILED TO WRITE FILE : a.stp")) << r.output.substr(r.output.size() - 60);
-}
-
-TEST(OutputFile, AFileSizeLimitIsReported) {
-  if (testsWindowsProgram()) GTEST_SKIP() << "Windows has no file size limit for a process";
-  TempDir dir;
-  writeFile(dir / "a.csv", sampleCsv(20000));
-  const RunResult r = runProgram({.arguments = {"a.csv"}, .folder = dir.path(), .fileSizeLimit = 1000});
-  EXPECT_EQ(0, r.exitStatus);
-  EXPECT_TRUE(r.output.ends_with("\r\nFAILED TO WRITE FILE : a.stp")) << r.output.substr(r.output.size() - 60);
-  EXPECT_EQ(1000u, fs::file_size(dir / "a.stp"));
+TEST(OutputFile, AFailingWriteIsReportedAndNeverRetriedForEver) {
+  struct Case {
+    std::string what;
+    std::string skipReason;  // empty when the row runs
+    bool linkToDevFull;
+    std::optional<unsigned long> fileSizeLimit;
+    std::vector<std::string> environment;
+    std::optional<std::uintmax_t> wantSize;  // of the output file afterwards
+  };
+  const std::string preload = "LD_PRELOAD="s + FAULTY_IO_LIBRARY;
+  const Case cases[] = {
+      {"a full disk", "", true, {}, {}, {}},
+      {"a file size limit", testsWindowsProgram() ? "Windows has no file size limit for a process" : "", false,
+       1000, {}, 1000},
+      {"a write that takes nothing and reports nothing",
+       testsEmulatedProgram() ? "the faulty write is preloaded into a native program only" : "", false, {},
+       {preload, kAsanAllowsPreload, "WRITES_TAKE_NOTHING=1"}, 0},
+  };
+  for (const auto& c : cases) {
+    if (!c.skipReason.empty()) {
+      std::cout << "skipped: " << c.what << ": " << c.skipReason << "\n";
+      continue;
+    }
+    TempDir dir;
+    writeFile(dir / "a.csv", sampleCsv(20000));
+    if (c.linkToDevFull) fs::create_symlink("/dev/full", dir / "a.stp");
+    const RunResult r = runProgram({.arguments = {"a.csv"}, .folder = dir.path(), .fileSizeLimit = c.fileSizeLimit,
+                                    .environment = c.environment, .timeout = std::chrono::seconds(30)});
+    EXPECT_FALSE(r.timedOut) << c.what;
+    EXPECT_EQ(0, r.exitStatus) << c.what;
+    EXPECT_TRUE(r.output.ends_with("\r\nFAILED TO WRITE FILE : a.stp"))
+        << c.what << ": " << r.output.substr(r.output.size() - std::min<std::size_t>(60, r.output.size()));
+    if (c.wantSize) {
+      EXPECT_EQ(*c.wantSize, fs::file_size(dir / "a.stp")) << c.what;
+    }
+  }
 }
 
 TEST(OutputFile, AnExistingFileIsReplacedWhole) {
@@ -313,37 +339,13 @@ TEST(OutputFile, AnOutputNameLinkedToTheInputStillConvertsRight) {
   }
 }
 
-TEST(Input, LinesOfAnyLengthAcrossReadBlocksComeOutExact) {
-  std::string input;
-  for (std::size_t length = 0; input.size() < 3 * LineBuffer::kDefaultBlockSize; ++length) {  // line ends near every block end
-    input += "k" + std::to_string(length) + ",:" + std::string(length % 700, static_cast<char>(0x80 + length % 128));
-    input += "\r\n";
-  }
-  input += "LONG:" + std::string(3 << 20, 'v') + "\r\n";  // far longer than a block
-  input += "N1:" + "\0\0\0"s + "\r\nN2:\x1A\r\n" + std::string(100000, '\0') + "\n";
-  input += "no line end:x";
-  for (const auto& [type, name] : {std::pair{FileType::Typ, "in.typ"}, {FileType::Ztp, "in.ztp"},
-                                   {FileType::Wtw, "in.wtw"}, {FileType::Csv, "in.csv"}}) {
-    TempDir dir;
-    writeFile(dir / name, input);
-    const std::string expected = referenceConversion(type, input);
-    ASSERT_GT(expected.size(), std::size_t{100000}) << name;
-    const RunResult r = runProgram({.arguments = {name}, .folder = dir.path()});
-    EXPECT_EQ(0, r.exitStatus) << name;
-    EXPECT_TRUE(expected == r.output) << name;
-    EXPECT_TRUE(expected == readFile(dir / "in.stp")) << name;
-  }
-}
-
 TEST(Input, AReadErrorIsReportedNotTakenForTheEndOfTheFile) {
   if (testsEmulatedProgram()) {
     GTEST_SKIP() << "the failing read is preloaded into a native program only: under an emulator, "
                     "LD_PRELOAD reaches the emulator, not the program";
   }
   const std::string input = sampleCsv(30000);
-  const std::string preload = "LD_PRELOAD="s + FAIL_READ_LIBRARY;
-  // A sanitized build wants its runtime loaded first; the preloaded reads come before it here.
-  const std::string kAsanAllowsPreload = "ASAN_OPTIONS=verify_asan_link_order=0";
+  const std::string preload = "LD_PRELOAD="s + FAULTY_IO_LIBRARY;
   {  // in the middle of the file
     TempDir dir;
     writeFile(dir / "a.csv", input);

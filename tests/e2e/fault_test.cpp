@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
-#include "reference_conversion.h"
-#include "text/line_buffer.h"
 #include "e2e/process.h"
+#include "reference_conversion.h"
+#include "stream/batch_stream.h"
+#include "test_inputs.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +21,6 @@ namespace {
 
 using namespace std::string_literals;
 using stpconv::testing::referenceConversion;
-
-constexpr std::pair<FileType, const char*> kTypes[] = {
-    {FileType::Ztp, "in.ztp"}, {FileType::Wtw, "in.wtw"}, {FileType::Typ, "in.typ"}, {FileType::Csv, "in.csv"}};
 
 TEST(Faults, AnUnprivilegedUserIsRefusedCleanly) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
@@ -88,11 +88,87 @@ TEST(Faults, AFileThatOpensButCannotBeReadIsReportedAsUnopenable) {
   EXPECT_FALSE(fs::exists(dir / "mem.stp"));
 }
 
-std::string randomBytes(std::size_t size) {
-  std::mt19937_64 random(20261211);
-  std::string bytes(size, '\0');
-  for (char& b : bytes) b = static_cast<char>(random());
-  return bytes;
+#if defined(__SANITIZE_ADDRESS__)
+#define STPCONV_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STPCONV_TESTS_SANITIZED 1
+#endif
+#endif
+
+// Runs the program under every limit of its address space from 2000 to 4000
+// KiB, 50 KiB apart, through the limits where memory runs out at its start.
+// It must always exit with 0, never abort; its output under each limit is
+// returned. A run that cannot even load the C library (exit status 127,
+// nothing printed) is left out.
+std::vector<std::string> outputsUnderTightMemory(const RunOptions& options) {
+  std::vector<std::string> outputs;
+  for (unsigned long kib = 2000; kib <= 4000; kib += 50) {
+    RunOptions limited = options;
+    limited.memoryLimit = kib * 1024;
+    limited.discardStderr = true;
+    const RunResult r = runProgram(limited);
+    if (r.exitStatus == 127 && r.output.empty()) continue;
+    EXPECT_EQ(0, r.exitStatus) << kib << " KiB: " << r.output.substr(0, 200);
+    outputs.push_back(r.output);
+  }
+  return outputs;
+}
+
+TEST(Faults, MemoryRunningOutAtTheStartIsReportedAsWhatFailed) {
+#if defined(STPCONV_TESTS_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limits tried";
+#endif
+  if (testsEmulatedProgram()) GTEST_SKIP() << "the limit would bind the emulator (wine, qemu-user), not the program";
+  for (const auto& [type, name] : testing::kFileTypes) {
+    TempDir dir;
+    const std::string input = "Message\r\nAB,CD\r\nEF:GH\r\n";
+    writeFile(dir / name, input);
+    const std::string converted = referenceConversion(type, input);
+    // The file opens; memory for the block it is read into may be missing.
+    const std::string readFailed = "FAILED TO READ FILE: "s + name;
+    // ZTP and WTW lines are formed in a room apart, which may be missing too.
+    const std::string writeFailed = "FAILED TO WRITE FILE : in.stp";
+    std::map<std::string, int> seen;
+    for (const std::string& output : outputsUnderTightMemory({.arguments = {name}, .folder = dir.path()})) {
+      EXPECT_TRUE(output == converted || output == readFailed || output == writeFailed) << name << ": " << output;
+      ++seen[output];
+    }
+    EXPECT_GT(seen[readFailed], 0) << name << ": no limit tried left the block missing";
+    EXPECT_GT(seen[converted], 0) << name << ": no limit tried was enough";
+  }
+}
+
+TEST(Faults, ATypedNameTooLongToHoldIsRejectedNotAborted) {
+#if defined(STPCONV_TESTS_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limits tried";
+#endif
+  if (testsEmulatedProgram()) GTEST_SKIP() << "the limit would bind the emulator (wine, qemu-user), not the program";
+  TempDir dir;
+  const std::string name(250000, 'n');
+  // Held whole or in part, the name is reported as far as it was held; a part is never opened.
+  const std::string failed = "INPUT THE FILE NAME TO CONVERT:" + consoleLineEnd() + "FAILED TO OPEN FILE: ";
+  int wholeNames = 0;
+  for (const std::string& output : outputsUnderTightMemory({.folder = dir.path(), .stdinBytes = name + "\n"})) {
+    const std::string_view reported = std::string_view(output).substr(std::min(output.size(), failed.size()));
+    EXPECT_TRUE(output.starts_with(failed) && name.starts_with(reported)) << output.substr(0, 200);
+    wholeNames += reported.size() == name.size();
+  }
+  EXPECT_GT(wholeNames, 0) << "no limit tried was enough to hold the name";
+}
+
+// Lines of every length up to 700 bytes, so that line ends fall near the
+// end of every read block, then a line far longer than a block, NUL bytes,
+// and a last line without a line end.
+std::string linesOfEveryLength() {
+  std::string input;
+  for (std::size_t length = 0; input.size() < 3 * BatchStream::kBlockSize; ++length) {
+    input += "k" + std::to_string(length) + ",:" + std::string(length % 700, static_cast<char>(0x80 + length % 128));
+    input += "\r\n";
+  }
+  input += "LONG:" + std::string(3 << 20, 'v') + "\r\n";
+  input += "N1:" + "\0\0\0"s + "\r\nN2:\x1A\r\n" + std::string(100000, '\0') + "\n";
+  return input + "no line end:x";
 }
 
 TEST(Faults, HostileContentConvertsExactlyInEveryFormat) {
@@ -100,25 +176,24 @@ TEST(Faults, HostileContentConvertsExactlyInEveryFormat) {
     std::string what;
     std::string input;
   };
-  std::vector<Case> cases = {
+  std::mt19937 random(20261211);
+  constexpr std::size_t kBlock = BatchStream::kBlockSize;
+  const Case cases[] = {
+      {"lines of every length across read blocks", linesOfEveryLength()},
       {"a 100 MiB line", "AB," + std::string(100u << 20, 'v') + "\r\nCD,x\r\n"},
       {"a million NUL bytes", "AB,x\r\n" + std::string(1000000, '\0') + "\r\nCD,y\r\n"},
-      {"random binary", randomBytes(4u << 20)},
+      {"random binary", testing::randomInput(random, 4u << 20, testing::RandomShape::AnyBytes)},
       {"ten million empty lines", std::string(10000000, '\n')},
       {"CR without LF everywhere", [] {
          std::string s;
          for (int i = 0; i < 200000; ++i) s += "AB,CD\r";
          return s;
        }()},
+      // The unit tests try every length around the end of the first block read; here one, for real.
+      {"a first line one byte longer than the block", "AB," + std::string(kBlock - 3, 'x') + "\r\nCD,1\r\nEF,2\r\nGH"},
   };
-  // Line ends at every offset around the end of the first block read.
-  constexpr std::size_t kBlock = LineBuffer::kDefaultBlockSize;
-  for (std::size_t length = kBlock - 20; length <= kBlock + 20; ++length) {
-    cases.push_back({"first line of " + std::to_string(length) + " bytes",
-                     "AB," + std::string(length - 4, 'x') + "\r\nCD,1\r\nEF,2\r\nGH"});
-  }
   for (const auto& c : cases) {
-    for (const auto& [type, name] : kTypes) {
+    for (const auto& [type, name] : testing::kFileTypes) {
       TempDir dir;
       writeFile(dir / name, c.input);
       const std::string expected = referenceConversion(type, c.input);

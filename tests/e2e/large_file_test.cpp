@@ -1,54 +1,77 @@
-// Inputs too large for the quick suites: one of more than 4 GiB, made at run
-// time, converts right and the program's memory does not grow with it (no
-// 32-bit sizes, offsets or counts); lines of hundreds of MiB meet a memory
-// limit.
+// Inputs too large for the quick suites: one of more than 4 GiB converts
+// right and the program's memory does not grow with it (no 32-bit sizes,
+// offsets or counts); lines of hundreds of MiB meet a memory limit. The
+// large input goes through pipes, so that no disk has to hold it;
+// disk_file_test.cpp has the same on a real file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
-#include "reference_conversion.h"
+#include "e2e/large_input.h"
 #include "e2e/process.h"
 
 namespace stpconv::e2e {
 namespace {
 
-TEST(LargeFile, Over4GiBConvertsRightInConstantMemory) {
-  // One MiB of whole lines, repeated: the output is the pattern's output, repeated.
-  std::string pattern;
-  for (int i = 0; pattern.size() < (1u << 20) - 64; ++i) {
-    pattern += "KEY" + std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 50), 'v') + "\r\n";
-  }
-  const std::string patternOutput = stpconv::testing::referenceConversion(FileType::Csv, pattern);
-  ASSERT_FALSE(patternOutput.empty());
-  const std::size_t repeats = ((std::size_t{17} << 28) / pattern.size()) + 1;  // over 4.25 GiB
+// Opening one end of a FIFO waits for the other. When the program never
+// opens its end (it failed first), opening it here, without waiting, and
+// closing it again lets the waiting side go on.
+void releaseFifo(const std::filesystem::path& fifo, int flags) {
+  const int fd = ::open(fifo.c_str(), flags | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+}
 
+TEST(LargeFile, Over4GiBThroughPipesConvertsRightInConstantMemory) {
+  if (testsWindowsProgram()) GTEST_SKIP() << "wine does not open a FIFO as a file; DiskFile.* has this row on disk";
+  const LargeInput large;
   TempDir dir;
-  {
-    std::ofstream input(dir / "big.csv", std::ios::binary);
-    for (std::size_t i = 0; i < repeats; ++i) input.write(pattern.data(), static_cast<std::streamsize>(pattern.size()));
-    input << "TAIL,end";
-    ASSERT_TRUE(input.flush());
-  }
-  ASSERT_GT(std::filesystem::file_size(dir / "big.csv"), std::uintmax_t{1} << 32);
+  ASSERT_EQ(0, ::mkfifo((dir / "big.csv").c_str(), 0600));
+  ASSERT_EQ(0, ::mkfifo((dir / "big.stp").c_str(), 0600));
+
+  std::thread writer([&] {
+    const int fd = ::open((dir / "big.csv").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t i = 0; i < large.repeats; ++i) {
+      if (!writeAllTo(fd, large.pattern)) break;
+    }
+    (void)writeAllTo(fd, LargeInput::kTail);
+    ::close(fd);
+  });
+  std::atomic<bool> outputRight = false;
+  std::thread reader([&] {
+    const int fd = ::open((dir / "big.stp").c_str(), O_RDONLY);
+    if (fd < 0) return;
+    OutputChecker checker(large);
+    std::string block(1 << 20, '\0');
+    for (;;) {
+      const ssize_t n = ::read(fd, block.data(), block.size());
+      if (n <= 0) break;
+      checker.take({block.data(), static_cast<std::size_t>(n)});
+    }
+    ::close(fd);
+    outputRight = checker.complete();
+  });
 
   const RunResult r = runProgram({.arguments = {"big.csv"}, .folder = dir.path(), .stdoutMode = Stdout::DevNull,
                                   .timeout = std::chrono::seconds(900)});
+  releaseFifo(dir / "big.csv", O_RDONLY);
+  releaseFifo(dir / "big.stp", O_WRONLY);
+  writer.join();
+  reader.join();
   ASSERT_EQ(0, r.exitStatus);
+  EXPECT_TRUE(outputRight) << "the output differs from the input's conversion";
   if (!testsEmulatedProgram()) {  // under an emulator the peak is the emulator's, not the program's
     EXPECT_LT(r.peakRssKiB, 16 * 1024) << "peak memory grew with the input";
   }
-  std::filesystem::remove(dir / "big.csv");
-
-  std::ifstream output(dir / "big.stp", std::ios::binary);
-  std::string chunk(patternOutput.size(), '\0');
-  for (std::size_t i = 0; i < repeats; ++i) {
-    output.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    ASSERT_TRUE(output && chunk == patternOutput) << "at repeat " << i;
-  }
-  std::string tail((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
-  EXPECT_EQ("TAIL\ten\r\n", tail);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -128,6 +128,10 @@ RunResult runProgram(const RunOptions& options) {
       }
       default: ::dup2(out[1], 1);
     }
+    if (options.discardStderr) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+    }
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);

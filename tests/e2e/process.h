@@ -42,6 +42,7 @@ struct RunOptions {
   std::optional<mode_t> umask;
   bool asNobody = false;                        // drop root before running
   std::vector<std::string> environment;         // added to the program's environment
+  bool discardStderr = false;                   // for rows where only the loader would speak
   std::chrono::seconds timeout{120};
 };
 

@@ -1,0 +1,18 @@
+// The conversion of a whole input, batch by batch, in bounded memory.
+#pragma once
+
+#include "convert/conversion_pass.h"
+#include "run/byte_sink.h"
+#include "stream/batch_stream.h"
+
+namespace stpconv {
+
+enum class ConversionResult { Done, ReadFailed, WriteFailed };
+
+/// Converts every batch of `stream` with `pass` and writes its output to
+/// `sink`, to the end of the input. ReadFailed when the input cannot be read
+/// (or a line is too long to hold); WriteFailed when the output cannot be
+/// formed or written.
+[[nodiscard]] ConversionResult convertInput(BatchStream& stream, ConversionPass& pass, ByteSink& sink);
+
+}  // namespace stpconv

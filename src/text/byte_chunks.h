@@ -1,0 +1,112 @@
+// 64 bytes at a time: comparing, looking for NUL, copying and counting, each
+// piece beside its portable twin. What a file gets from here depends on which
+// build it compiles: the one that builds the AVX2 path defines
+// STPCONV_ISA_AVX2 and includes this inside the AVX2 region (processor.h),
+// the one that builds the portable path defines STPCONV_ISA_PORTABLE; every
+// other file gets the build every processor of its kind runs, SSE2 on x86-64
+// and the portable one elsewhere. Each build is its own namespace.
+#pragma once
+
+#include "text/processor.h"
+
+#if defined(STPCONV_ISA_AVX2)
+#define STPCONV_ISA avx2
+#elif defined(STPCONV_ISA_PORTABLE) || !defined(STPCONV_SSE2_PATH)
+#define STPCONV_ISA portable
+#define STPCONV_ISA_PORTABLE 1
+#else
+#define STPCONV_ISA sse2
+#define STPCONV_ISA_SSE2 1
+#endif
+
+// For the few small functions on the hot path that the compiler would
+// otherwise call once per 64 bytes.
+#define STPCONV_ALWAYS_INLINE inline __attribute__((always_inline))
+
+namespace stpconv {
+inline namespace STPCONV_ISA {
+
+/// One bit for each of the 64 bytes at `at`, the first byte in the lowest
+/// bit: set where the byte equals `byte`.
+STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64(const char* at, char byte) {
+#if defined(STPCONV_ISA_AVX2)
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+  const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+  return std::uint64_t{lowBits} | (std::uint64_t{highBits} << 32);
+#elif defined(STPCONV_ISA_SSE2)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  std::uint64_t mask = 0;
+  for (std::ptrdiff_t i = 0; i < 4; ++i) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    mask |= std::uint64_t{bits} << (16 * i);
+  }
+  return mask;
+#else
+  // Eight bytes at a time, with no instruction beyond plain integer arithmetic.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  constexpr std::uint64_t kGather = 0x0102040810204080;  // moves bit 8j to bit 56 + j
+  std::uint64_t mask = 0;
+  for (std::ptrdiff_t word = 0; word < 8; ++word) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, at + 8 * word, 8);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    x ^= kOnes * static_cast<unsigned char>(byte);
+    // The high bit of each byte that is zero, exactly: no carry crosses a byte.
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    mask |= (((zero >> 7) * kGather) >> 56) << (8 * word);
+  }
+  return mask;
+#endif
+}
+
+/// Whether any of the 64 bytes at `at` is a NUL: the smallest byte is 0.
+STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
+#if defined(STPCONV_ISA_AVX2)
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  const __m256i least = _mm256_min_epu8(low, high);
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
+#elif defined(STPCONV_ISA_SSE2)
+  const auto* words = reinterpret_cast<const __m128i*>(at);
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(words), _mm_loadu_si128(words + 1)),
+                                     _mm_min_epu8(_mm_loadu_si128(words + 2), _mm_loadu_si128(words + 3)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+#else
+  return bytesEqual64(at, '\0') != 0;
+#endif
+}
+
+/// Copies the 64 bytes at `from` to `to`, reading them all before writing
+/// any, so the two may overlap: in two moves where the processor has 32-byte
+/// registers (the compiler's own copy takes four).
+STPCONV_ALWAYS_INLINE void copy64(char* to, const char* from) {
+#if defined(STPCONV_ISA_AVX2)
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+#else
+  std::memmove(to, from, 64);
+#endif
+}
+
+/// The number of set bits. Without the POPCNT instruction, which the x86-64
+/// baseline lacks, std::popcount is a library call; this is ten inline steps.
+STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {
+#if defined(STPCONV_ISA_SSE2)
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((bits * 0x0101010101010101) >> 56);
+#else
+  return std::popcount(bits);
+#endif
+}
+
+}  // namespace STPCONV_ISA
+}  // namespace stpconv
