@@ -25,11 +25,10 @@ std::string linesOf(std::string_view input, std::size_t readSize, std::size_t bl
   LineBatch batch;
   std::string joined;
   for (;;) {
-    const BatchStream::Next next = stream.next(batch, OutputPlacement::InPlace);
-    EXPECT_EQ(BatchStream::Next::Batch, next);
-    if (next != BatchStream::Next::Batch) return joined;
+    const bool next = stream.next(batch);
+    EXPECT_TRUE(next);
+    if (!next) return joined;
     EXPECT_LE(batch.size(), stream.blockSize());
-    EXPECT_EQ(batch.begin(), batch.room());
     for (const char* at = batch.begin(); at != batch.lastLine();) {
       const char* lf = std::find(at, static_cast<const char*>(batch.lastLine()), '\n');
       joined.append(at, lf).append("|");
@@ -77,7 +76,7 @@ TEST(BatchStream, ABatchNeverHoldsMoreThanTheBlockAndTheBlockGrowsOnlyForALonger
     LineBatch batch;
     std::size_t batches = 0, bytes = 0;
     do {
-      ASSERT_EQ(BatchStream::Next::Batch, stream.next(batch, OutputPlacement::InPlace));
+      ASSERT_TRUE(stream.next(batch));
       EXPECT_LE(batch.size(), block);
       ++batches;
       bytes += batch.size();
@@ -92,14 +91,15 @@ TEST(BatchStream, ABatchNeverHoldsMoreThanTheBlockAndTheBlockGrowsOnlyForALonger
   CutSource source(input, 100);
   BatchStream stream(source, 64);
   LineBatch batch;
-  ASSERT_EQ(BatchStream::Next::Batch, stream.next(batch, OutputPlacement::Apart));
+  ASSERT_TRUE(stream.next(batch));
   EXPECT_FALSE(batch.holdsLastLine());
   EXPECT_TRUE(std::string(batch.begin(), batch.end()).starts_with(longLine));
   EXPECT_EQ(std::size_t{16384}, stream.blockSize());
-  EXPECT_NE(batch.begin(), batch.room());  // the output goes apart, to a room of the batch's size and more
-  std::fill(batch.room(), batch.room() + batch.size() + BatchStream::kMargin, 'o');
+  // The margin before and after the batch is the conversion's to use.
+  std::fill(batch.begin() - BatchStream::kMargin, batch.begin(), 'o');
+  std::fill(batch.end(), batch.end() + BatchStream::kMargin, 'o');
   // Once the long line has passed, the block is back to its first size.
-  ASSERT_EQ(BatchStream::Next::Batch, stream.next(batch, OutputPlacement::InPlace));
+  ASSERT_TRUE(stream.next(batch));
   EXPECT_TRUE(batch.holdsLastLine());
   EXPECT_EQ(std::size_t{64}, stream.blockSize());
 }
@@ -109,7 +109,7 @@ TEST(BatchStream, LinesHandedBackOpenTheNextBatch) {
   BatchStream stream(source, 64);
   LineBatch batch;
   auto next = [&] {
-    EXPECT_EQ(BatchStream::Next::Batch, stream.next(batch, OutputPlacement::InPlace));
+    EXPECT_TRUE(stream.next(batch));
     return std::string(batch.begin(), batch.end());
   };
   EXPECT_EQ("P1\r\n", next());
@@ -154,8 +154,8 @@ TEST(BatchStream, ReadsThatFailAndMemoryThatCannotBeHadAreTold) {
     BatchStream stream(source, 64);
     LineBatch batch;
     ASSERT_EQ(BatchStream::Start::Read, stream.start());
-    ASSERT_EQ(BatchStream::Next::Batch, stream.next(batch, OutputPlacement::InPlace));
-    EXPECT_EQ(BatchStream::Next::ReadFailed, stream.next(batch, OutputPlacement::InPlace));
+    ASSERT_TRUE(stream.next(batch));
+    EXPECT_FALSE(stream.next(batch));
   }
 }
 

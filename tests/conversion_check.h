@@ -89,7 +89,7 @@ inline void expectConversion(FileType type, const ConversionCase& c) {
       if (got == want) continue;
       failedPaths.emplace_back(fastPath->name);
       ADD_FAILURE() << fastPath->name << " input: " << c.input << "\nplaced after " << p.before.size()
-                    << " bytes, block " << p.blockSize << "\nwant: " << want << "\ngot:  " << got;
+                    << " bytes, block " << p.blockSize << ": " << firstDifference(want, got);
     }
   }
 }

@@ -56,4 +56,15 @@ inline std::string referenceConversion(FileType type, std::string_view input) {
   return output;
 }
 
+/// "" when the two are equal, else where they first differ and a few bytes
+/// of each from there: a readable failure message for outputs of any size.
+inline std::string firstDifference(std::string_view want, std::string_view got) {
+  if (want == got) return "";
+  std::size_t at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  const auto near = [at](std::string_view s) { return std::string(s.substr(at, 40)); };
+  return "sizes " + std::to_string(want.size()) + " and " + std::to_string(got.size()) + ", first difference at " +
+         std::to_string(at) + ": want \"" + near(want) + "\", got \"" + near(got) + "\"";
+}
+
 }  // namespace stpconv::testing

@@ -93,7 +93,7 @@ TEST(Conversion, RandomInputsGiveTheReferenceBytesOnEveryPath) {
       const std::string want = referenceConversion(type, input);
       for (const FastPath* fastPath : runnableFastPaths()) {
         for (const std::size_t read : {std::size_t{7}, std::size_t{4096}, input.size()}) {
-          EXPECT_EQ(want, convertInPieces(type, input, read, 1 + random() % 70000, *fastPath))
+          EXPECT_EQ("", testing::firstDifference(want, convertInPieces(type, input, read, 1 + random() % 70000, *fastPath)))
               << fastPath->name << " " << name << " round " << round;
         }
       }
@@ -110,7 +110,7 @@ TEST(Conversion, AFirstLineOfAnyLengthAroundTheBlockSizeConvertsExactly) {
     for (const auto& [type, name] : testing::kFileTypes) {
       const std::string want = referenceConversion(type, input);
       for (const FastPath* fastPath : runnableFastPaths()) {
-        EXPECT_TRUE(want == convertInPieces(type, input, input.size(), kBlock, *fastPath))
+        EXPECT_EQ("", testing::firstDifference(want, convertInPieces(type, input, input.size(), kBlock, *fastPath)))
             << fastPath->name << " " << name << " first line of " << length << " bytes";
       }
     }

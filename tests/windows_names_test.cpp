@@ -3,6 +3,8 @@
 
 #include "run/platform_windows.h"
 
+#include <windows.h>
+
 namespace stpconv::platform {
 namespace {
 
@@ -42,22 +44,39 @@ TEST(WindowsNames, OnlyWellFormedUtf8IsTakenAsUtf8) {
   EXPECT_FALSE(wideFromUtf8("caf\xE9.csv").has_value());
 }
 
-TEST(WindowsNames, LongPathsTakeTheFormThatPassesTheClassicLimit) {
+TEST(WindowsNames, LongPathsTakeThePrefixedFormOfTheFullPath) {
   struct Case {
-    std::wstring_view name, currentFolder, want;
+    std::wstring_view fullPath, want;
   };
   const Case cases[] = {
-      {L"C:\\data\\in.csv", L"D:\\work", L"\\\\?\\C:\\data\\in.csv"},                   // absolute
-      {L"C:/data/old/../in.csv", L"D:\\work", L"\\\\?\\C:\\data\\in.csv"},              // slashes, ".."
-      {L"in.csv", L"D:\\work", L"\\\\?\\D:\\work\\in.csv"},                             // relative
-      {L"sub\\.\\in.csv", L"D:\\work\\", L"\\\\?\\D:\\work\\sub\\in.csv"},
-      {L"..\\in.csv", L"D:\\work\\deep", L"\\\\?\\D:\\work\\in.csv"},
-      {L"\\top\\in.csv", L"D:\\work", L"\\\\?\\D:\\top\\in.csv"},                        // from the drive's root
-      {L"\\\\?\\C:\\already\\in.csv", L"D:\\work", L"\\\\?\\C:\\already\\in.csv"},      // already prefixed
-      {L"\\\\server\\share\\dir\\in.csv", L"D:\\work", L"\\\\?\\UNC\\server\\share\\dir\\in.csv"},  // UNC
-      {L"//server/share/in.csv", L"D:\\work", L"\\\\?\\UNC\\server\\share\\in.csv"},
+      {L"C:\\data\\in.csv", L"\\\\?\\C:\\data\\in.csv"},
+      // \top\in.csv, with a current folder on a share: the system resolves it on the share.
+      {L"\\\\server\\share\\top\\in.csv", L"\\\\?\\UNC\\server\\share\\top\\in.csv"},
+      // C:in.csv, with the current folder on D: the system resolves it in C:'s own current folder.
+      {L"C:\\work\\in.csv", L"\\\\?\\C:\\work\\in.csv"},
+      {L"\\\\?\\C:\\already\\in.csv", L"\\\\?\\C:\\already\\in.csv"},  // already prefixed
+      {L"\\\\.\\COM1", L"\\\\.\\COM1"},                                    // a device
   };
-  for (const auto& c : cases) EXPECT_EQ(c.want, longPathForm(c.name, c.currentFolder));
+  for (const auto& c : cases) EXPECT_EQ(c.want, longPathForm(c.fullPath));
+}
+
+// Names long enough to need the prefixed form, resolved by the system: a
+// drive-relative name lands on its own drive, whatever drive the current
+// folder is on, and a root-relative one on the current folder's drive.
+TEST(WindowsNames, LongNamesAreResolvedByTheSystemBeforeThePrefixGoesOn) {
+  const std::wstring longName(300, L'x');
+  wchar_t current[MAX_PATH];
+  ASSERT_NE(0u, ::GetCurrentDirectoryW(MAX_PATH, current));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L"Z:\\tmp"));
+  const std::wstring driveRelative = systemPath(L"C:" + longName);
+  const std::wstring rootRelative = systemPath(L"\\" + longName);
+  const std::wstring relative = systemPath(L"sub\\..\\" + longName);
+  ASSERT_TRUE(::SetCurrentDirectoryW(current));
+  EXPECT_TRUE(driveRelative.starts_with(L"\\\\?\\C:\\")) << "drive-relative";
+  EXPECT_TRUE(driveRelative.ends_with(L"\\" + longName)) << "drive-relative";
+  EXPECT_EQ(L"\\\\?\\Z:\\" + longName, rootRelative);
+  EXPECT_EQ(L"\\\\?\\Z:\\tmp\\" + longName, relative);
+  EXPECT_EQ(L"short.csv", systemPath(L"short.csv"));  // under the limit, a name stays as it is
 }
 
 }  // namespace

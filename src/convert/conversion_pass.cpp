@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/rules.h"
+#include "stream/batch_stream.h"
 #include "text/text_line.h"
 
 // Two paths lead through a batch. The fast one (fast_path_kernels.h) finds
@@ -34,10 +35,6 @@ ConvertedBatch converted(const char* outputBegin, const char* outputEnd, const c
 
 }  // namespace
 
-OutputPlacement ConversionPass::placement() const {
-  return fileType_ == FileType::Typ || fileType_ == FileType::Csv ? OutputPlacement::InPlace : OutputPlacement::Apart;
-}
-
 ConvertedBatch ConversionPass::convertBatch(const LineBatch& batch) {
   switch (fileType_) {
     case FileType::Ztp:
@@ -52,9 +49,10 @@ ConvertedBatch ConversionPass::convertBatch(const LineBatch& batch) {
   return convertKeyValueLines(batch, ',');
 }
 
-// TYP and CSV lines are converted where they lie: no output line is longer
-// than its line or starts later, but for the file's last line, which may take
-// one byte of the stream's margin.
+// Every line is converted where it lies. TYP and CSV lines keep their
+// places: their output starts with the batch, and no output line is longer
+// than its input line, but for the file's last line when it has no LF,
+// which takes a byte of the stream's margin.
 ConvertedBatch ConversionPass::convertKeyValueLines(const LineBatch& batch, char separator) const {
   const FastPathResult fast = fastPath_.keyValueLines(batch.begin(), batch.lastLine(), separator);
   LineWriter writer(fast.outputEnd);
@@ -68,12 +66,19 @@ ConvertedBatch ConversionPass::convertKeyValueLines(const LineBatch& batch, char
   return converted(batch.begin(), writer.end(), batch.end());
 }
 
-// ZTP lines put the value before the key, so they are formed in the room
-// apart. A batch always holds at least one line: the file's first is either
-// followed by an LF in it, or is the file's last line.
+// The fields of ZTP and WTW lines change places, so their output starts
+// kOutputLag bytes before the batch, in the stream's margin, and stays that
+// far behind. The event message is 16 bytes longer than the file's first
+// line when the line has an LF, so the first batch starts 16 bytes earlier
+// still; after it, each output line is exactly as long as its input line. A
+// batch always holds at least one line: the file's first is either followed
+// by an LF in it, or is the file's last line.
 ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
+  constexpr std::size_t kEventMessageGrowth = 16;
+  static_assert(kOutputLag + kEventMessageGrowth <= BatchStream::kMargin);
   char* from = batch.begin();
-  LineWriter writer(batch.room());
+  char* const outputBegin = from - kOutputLag - (atFirstLine_ ? kEventMessageGrowth : 0);
+  LineWriter writer(outputBegin);
   if (atFirstLine_) {
     atFirstLine_ = false;
     const auto wholeLines = static_cast<std::size_t>(batch.lastLine() - from);
@@ -81,26 +86,27 @@ ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
     const std::string_view firstLine = lf != nullptr ? std::string_view(from, static_cast<std::size_t>(lf - from))
                                                      : std::string_view(from, batch.size());
     convertZtpLine(cutAtNul(firstLine), true, writer);
-    if (lf == nullptr) return converted(batch.room(), writer.end(), batch.end());
+    if (lf == nullptr) return converted(outputBegin, writer.end(), batch.end());
     from = lf + 1;
   }
   const FastPathResult fast = fastPath_.ztpLines(from, batch.lastLine(), writer.end());
   writer = LineWriter(fast.outputEnd);
   forEachLine(fast.unconverted, batch, [&](std::string_view line) { convertZtpLine(line, false, writer); });
-  return converted(batch.room(), writer.end(), batch.end());
+  return converted(outputBegin, writer.end(), batch.end());
 }
 
 // A WTW pair whose second line is not in the batch is left unconverted to
 // open the next batch, so a pair is always formed from lines of one batch.
 ConvertedBatch ConversionPass::convertWtwLines(const LineBatch& batch) const {
+  char* const outputBegin = batch.begin() - kOutputLag;
   WtwPairing pairing;
-  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.lastLine(), batch.room(), pairing);
+  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.lastLine(), outputBegin, pairing);
   LineWriter writer(fast.outputEnd);
   forEachLine(fast.unconverted, batch, [&](std::string_view line) {
     if (pairing.offer(line)) convertWtwLine(pairing.firstLine(), line, writer);
   });
   const bool pairLeftOpen = pairing.open() && !batch.holdsLastLine();
-  return converted(batch.room(), writer.end(), pairLeftOpen ? pairing.firstLine().data() : batch.end());
+  return converted(outputBegin, writer.end(), pairLeftOpen ? pairing.firstLine().data() : batch.end());
 }
 
 }  // namespace stpconv

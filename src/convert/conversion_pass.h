@@ -16,10 +16,7 @@ class ConversionPass {
   explicit ConversionPass(FileType fileType, const FastPath& fastPath = chosenFastPath())
       : fileType_(fileType), fastPath_(fastPath) {}
 
-  /// Where this file type's output is formed: TYP and CSV lines in place,
-  /// ZTP and WTW lines, whose fields change places, apart.
-  [[nodiscard]] OutputPlacement placement() const;
-  /// Converts the lines of `batch` into its room.
+  /// Converts the lines of `batch` where they lie.
   [[nodiscard]] ConvertedBatch convertBatch(const LineBatch& batch);
 
  private:

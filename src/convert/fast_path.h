@@ -18,16 +18,24 @@ struct FastPathResult {
 };
 
 /// The fast conversions of the lines of [from, to), which must follow an
-/// LF. The lines they reach give exactly the output of the rules.
+/// LF. The lines they reach give exactly the output of the rules, formed
+/// where the lines lie. 64 bytes past `to` must be readable.
 struct FastPath {
   const char* name;
-  /// TYP and CSV, in place: the output goes from `from` on.
+  /// TYP and CSV: the output goes from `from` on.
   FastPathResult (*keyValueLines)(char* from, char* to, char separator);
-  /// ZTP after the file's first line: the output goes to `out`.
+  /// ZTP after the file's first line: the output goes from `out` on, which
+  /// must lie at least kOutputLag bytes before `from`.
   FastPathResult (*ztpLines)(char* from, char* to, char* out);
-  /// WTW: the output goes to `out`; `pairing` carries an open pair in and out.
+  /// WTW: as ZTP; `pairing` carries an open pair in and out.
   FastPathResult (*wtwLines)(char* from, char* to, char* out, WtwPairing& pairing);
 };
+
+/// How far the output of ZTP and WTW lines is kept before their input: their
+/// fields change places, and are copied 64 bytes at a time; with the output
+/// this far behind, what a copy writes past a field lands on bytes of its
+/// line already read, never on the lines after it.
+inline constexpr std::size_t kOutputLag = 64;
 
 /// The fast path for the processor the program runs on: the last of
 /// `runnableFastPaths()`.

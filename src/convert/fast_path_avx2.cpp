@@ -4,10 +4,12 @@
 // most of it from POPCNT and TZCNT in the gathering of line ends. Only the
 // functions of its own namespace are compiled for those features: a test
 // disassembles the program to check that nothing else is.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "convert/fast_path.h"

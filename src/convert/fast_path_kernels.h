@@ -3,7 +3,9 @@
 // fast path include this, each once.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "convert/fast_path.h"
@@ -26,15 +28,15 @@ STPCONV_ALWAYS_INLINE bool isPair(const char* begin, const char* stop, const cha
   return stop - begin >= 2 && lf - stop >= 2;
 }
 
-// Fields are mostly short and of any length, so a short one is copied as 64
-// bytes: a fixed-size copy costs less than a branch on its length would.
-// What lands past the field is overwritten by what follows it; the block and
-// the output room both keep slack for it.
+// A field moved towards the front of the block: a short one as 64 bytes,
+// since a fixed-size copy costs less than a branch on its length would (all
+// 64 are read before any is written, so the two places may overlap). What
+// lands past the field is rewritten by what follows it.
 STPCONV_ALWAYS_INLINE char* putField(char* to, const char* from, std::size_t size) {
   if (size <= 64) {
-    copy64(to, from);
+    store64(to, load64(from));
   } else {
-    std::memcpy(to, from, size);
+    std::memmove(to, from, size);
   }
   return to + size;
 }
@@ -68,28 +70,74 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to
   return {stop, kept};
 }
 
-// ZTP puts the value before the key, so lines are formed apart from the input.
+// Puts `second TAB first CR LF` at `out`, for a line (or a WTW pair of
+// lines) that holds `first`, then at least one byte, then `second`, then at
+// least one byte before its LF. `out` lies at least kOutputLag bytes before
+// `first`, and the output is no longer than the input, so the lag holds for
+// the lines after. The first field is held apart while the second moves in
+// front of it: in registers when short (nearly always), else in `scratch`;
+// one too long even for that is moved with its line, and the two fields
+// rotated in place.
+STPCONV_ALWAYS_INLINE char* putSwapped(char* out, const char* first, std::size_t firstSize, const char* second,
+                                       std::size_t secondSize, std::span<char> scratch) {
+  if (firstSize <= 64) {
+    const Bytes64 held = load64(first);
+    out = putField(out, second, secondSize);
+    *out++ = '\t';
+    store64(out, held);
+    return putLineEnd(out + firstSize);
+  }
+  if (firstSize <= 128) {  // the second store reaches 64 bytes further, into the first field's own bytes
+    const Bytes64 heldLow = load64(first);
+    const Bytes64 heldHigh = load64(first + 64);
+    out = putField(out, second, secondSize);
+    *out++ = '\t';
+    store64(out, heldLow);
+    store64(out + 64, heldHigh);
+    return putLineEnd(out + firstSize);
+  }
+  if (firstSize <= scratch.size()) {
+    std::memcpy(scratch.data(), first, firstSize);
+    out = putField(out, second, secondSize);
+    *out++ = '\t';
+    std::memcpy(out, scratch.data(), firstSize);
+    return putLineEnd(out + firstSize);
+  }
+  const auto span = static_cast<std::size_t>(second + secondSize - first);
+  const std::size_t gap = span - firstSize - secondSize;
+  std::memmove(out, first, span);                                   // first, gap, second
+  std::rotate(out, out + firstSize + gap, out + span);              // second, first, gap
+  std::memmove(out + secondSize + 1, out + secondSize, firstSize);  // second, a byte, first
+  out[secondSize] = '\t';
+  return putLineEnd(out + secondSize + 1 + firstSize);
+}
+
+// Where a first field too long for registers is held: fields of a few KiB
+// are common enough in some files to be worth it; longer ones are rotated.
+constexpr std::size_t kScratchSize = 4096;
+
+// A ZTP pair line `key , value X LF` becomes `value TAB key CR LF`, exactly
+// its own length. Lines passed over leave their bytes to the lines after.
 STPCONV_FAST_PATH_ENTRY inline FastPathResult ztpLines(char* from, char* to, char* out) {
+  char scratch[kScratchSize];
   char* const stop = scanLines<true>(from, to, ',', [&](char* begin, char* comma, char* lf) {
     if (!isPair(begin, comma, lf)) return;
-    out = putField(out, comma + 1, static_cast<std::size_t>(lf - comma - 2));
-    *out++ = '\t';
-    out = putField(out, begin, static_cast<std::size_t>(comma - begin));
-    out = putLineEnd(out);
+    out = putSwapped(out, begin, static_cast<std::size_t>(comma - begin), comma + 1,
+                     static_cast<std::size_t>(lf - comma - 2), scratch);
   });
   return {stop, out};
 }
 
+// A WTW pair `first X LF second Y LF` becomes `second TAB first CR LF`, a
+// byte shorter than the two lines.
 STPCONV_FAST_PATH_ENTRY inline FastPathResult wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
+  char scratch[kScratchSize];
   char* const stop = scanLines<false>(from, to, '\0', [&](char* begin, char*, char* lf) {
     const std::string_view line(begin, static_cast<std::size_t>(lf - begin));
     if (!pairing.offer(line)) return;
     const std::string_view first = lineBody(pairing.firstLine());
     const std::string_view second = lineBody(line);
-    out = putField(out, second.data(), second.size());
-    *out++ = '\t';
-    out = putField(out, first.data(), first.size());
-    out = putLineEnd(out);
+    out = putSwapped(out, first.data(), first.size(), begin, second.size(), scratch);
   });
   return {stop, out};
 }

@@ -5,14 +5,7 @@ namespace stpconv {
 ConversionResult convertInput(BatchStream& stream, ConversionPass& pass, ByteSink& sink) {
   LineBatch batch;
   for (;;) {
-    switch (stream.next(batch, pass.placement())) {
-      case BatchStream::Next::Batch:
-        break;
-      case BatchStream::Next::ReadFailed:
-        return ConversionResult::ReadFailed;
-      case BatchStream::Next::NoRoom:
-        return ConversionResult::WriteFailed;
-    }
+    if (!stream.next(batch)) return ConversionResult::ReadFailed;
     const ConvertedBatch converted = pass.convertBatch(batch);
     if (!sink.write(converted.output)) return ConversionResult::WriteFailed;
     if (batch.holdsLastLine()) return ConversionResult::Done;

@@ -12,7 +12,7 @@ enum class ConversionResult { Done, ReadFailed, WriteFailed };
 /// Converts every batch of `stream` with `pass` and writes its output to
 /// `sink`, to the end of the input. ReadFailed when the input cannot be read
 /// (or a line is too long to hold); WriteFailed when the output cannot be
-/// formed or written.
+/// written.
 [[nodiscard]] ConversionResult convertInput(BatchStream& stream, ConversionPass& pass, ByteSink& sink);
 
 }  // namespace stpconv

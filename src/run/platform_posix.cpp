@@ -27,8 +27,8 @@ class SystemName {
       errno = ENAMETOOLONG;
       return false;
     }
-    std::memcpy(bytes_, name.data(), name.size());
-    std::memcpy(bytes_ + name.size(), suffix.data(), suffix.size());
+    if (!name.empty()) std::memcpy(bytes_, name.data(), name.size());
+    if (!suffix.empty()) std::memcpy(bytes_ + name.size(), suffix.data(), suffix.size());
     bytes_[name.size() + suffix.size()] = '\0';
     return true;
   }

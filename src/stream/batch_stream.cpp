@@ -19,19 +19,13 @@ BatchStream::Start BatchStream::start() {
   return Start::NoMemory;
 }
 
-BatchStream::Next BatchStream::next(LineBatch& batch, OutputPlacement placement) {
-  if (finished_) return Next::ReadFailed;  // there is nothing after the last line
+bool BatchStream::next(LineBatch& batch) {
+  if (finished_) return false;  // there is nothing after the last line
   while (!takeBatch(batch)) {
     const Read read = readMore();
-    if (read == Read::Failed || read == Read::NoMemory) return Next::ReadFailed;
+    if (read == Read::Failed || read == Read::NoMemory) return false;
   }
-  if (placement == OutputPlacement::InPlace) {
-    batch = LineBatch(batch.begin(), batch.lastLine(), batch.end(), batch.holdsLastLine(), batch.begin());
-  } else {
-    if (!reserveOutputRoom(batch.size())) return Next::NoRoom;
-    batch = LineBatch(batch.begin(), batch.lastLine(), batch.end(), batch.holdsLastLine(), outputRoom_.data());
-  }
-  return Next::Batch;
+  return true;
 }
 
 BatchStream::Read BatchStream::readMore() {
@@ -52,7 +46,7 @@ BatchStream::Read BatchStream::readMore() {
 // nearly whole.
 void BatchStream::dropConverted() {
   if (begin_ == 0) return;
-  std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
+  std::memmove(data(), data() + begin_, end_ - begin_);
   handedEnd_ -= begin_;
   linesEnd_ -= begin_;
   searchedEnd_ -= begin_;
@@ -61,25 +55,26 @@ void BatchStream::dropConverted() {
 }
 
 std::span<char> BatchStream::makeRoomForRead() {
-  if (!block_.reserve(blockSize_ + kMargin, 0)) return {};
+  if (!block_.reserve(kMargin + blockSize_ + kMargin, 0)) return {};
   dropConverted();
   // Memory stays that of one block for the rest of the input; if the smaller
   // block cannot be had, the larger one serves.
-  if (blockSize_ > firstBlockSize_ && end_ <= firstBlockSize_ / 2 && block_.resize(firstBlockSize_ + kMargin, end_)) {
+  if (blockSize_ > firstBlockSize_ && end_ <= firstBlockSize_ / 2 &&
+      block_.resize(kMargin + firstBlockSize_ + kMargin, kMargin + end_)) {
     blockSize_ = firstBlockSize_;
   }
   // A line that fills the whole block has no LF yet; doubling keeps the cost
   // of copying it linear in its length, however long it turns out to be.
   if (end_ == blockSize_) {
     const std::size_t bigger = blockSize_ * 2;
-    if (bigger <= blockSize_ || !block_.reserve(bigger + kMargin, end_)) return {};
+    if (bigger <= blockSize_ || !block_.reserve(kMargin + bigger + kMargin, kMargin + end_)) return {};
     blockSize_ = bigger;
   }
-  return {block_.data() + end_, blockSize_ - end_};
+  return {data() + end_, blockSize_ - end_};
 }
 
 bool BatchStream::takeBatch(LineBatch& batch) {
-  char* const data = block_.data();
+  char* const data = this->data();
   // Only the bytes read since the last search are searched: a long line that
   // arrives in many short reads is searched once, not once per read.
   if (searchedEnd_ < end_) {
@@ -90,28 +85,15 @@ bool BatchStream::takeBatch(LineBatch& batch) {
   }
   if (atEnd_) {
     finished_ = true;
-    batch = LineBatch(data + begin_, data + linesEnd_, data + end_, true, nullptr);
+    batch = LineBatch(data + begin_, data + linesEnd_, data + end_, true);
     begin_ = handedEnd_ = end_;
     return true;
   }
   // A batch holds at least one line that no batch has held before, so lines
   // handed back are never handed out alone again.
   if (linesEnd_ <= handedEnd_) return false;
-  batch = LineBatch(data + begin_, data + linesEnd_, data + linesEnd_, false, nullptr);
+  batch = LineBatch(data + begin_, data + linesEnd_, data + linesEnd_, false);
   begin_ = handedEnd_ = linesEnd_;
-  return true;
-}
-
-// Batches of one block differ by a few bytes, so the room grows in steps of
-// 64 KiB: each new largest batch would otherwise cost a new room, its page
-// faults included (on a 200 MB ZTP input, 13 ms of system time). Room grown
-// for a long line goes back once batches are small again.
-bool BatchStream::reserveOutputRoom(std::size_t batchSize) {
-  constexpr std::size_t kStep = std::size_t{64} * 1024;
-  constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
-  const std::size_t size = (batchSize + kMargin + kStep - 1) / kStep * kStep;
-  if (outputRoom_.capacity() < size) return outputRoom_.resize(size, 0);
-  if (outputRoom_.capacity() > kKeptRoom && outputRoom_.capacity() / 4 > size) (void)outputRoom_.resize(size, 0);
   return true;
 }
 

@@ -81,17 +81,39 @@ STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
 #endif
 }
 
-/// Copies the 64 bytes at `from` to `to`, reading them all before writing
-/// any, so the two may overlap: in two moves where the processor has 32-byte
-/// registers (the compiler's own copy takes four).
-STPCONV_ALWAYS_INLINE void copy64(char* to, const char* from) {
+/// 64 bytes held apart from memory: in two registers where the processor
+/// has 32-byte ones, in four 16-byte ones with SSE2.
+struct Bytes64 {
 #if defined(STPCONV_ISA_AVX2)
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+  __m256i low, high;
+#elif defined(STPCONV_ISA_SSE2)
+  __m128i words[4];
 #else
-  std::memmove(to, from, 64);
+  char bytes[64];
+#endif
+};
+
+STPCONV_ALWAYS_INLINE Bytes64 load64(const char* from) {
+  Bytes64 held;
+#if defined(STPCONV_ISA_AVX2)
+  held.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  held.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+#elif defined(STPCONV_ISA_SSE2)
+  for (int i = 0; i < 4; ++i) held.words[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+#else
+  std::memcpy(held.bytes, from, 64);
+#endif
+  return held;
+}
+
+STPCONV_ALWAYS_INLINE void store64(char* to, const Bytes64& held) {
+#if defined(STPCONV_ISA_AVX2)
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), held.low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), held.high);
+#elif defined(STPCONV_ISA_SSE2)
+  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), held.words[i]);
+#else
+  std::memcpy(to, held.bytes, 64);
 #endif
 }
 

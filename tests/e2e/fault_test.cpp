@@ -127,11 +127,9 @@ TEST(Faults, MemoryRunningOutAtTheStartIsReportedAsWhatFailed) {
     const std::string converted = referenceConversion(type, input);
     // The file opens; memory for the block it is read into may be missing.
     const std::string readFailed = "FAILED TO READ FILE: "s + name;
-    // ZTP and WTW lines are formed in a room apart, which may be missing too.
-    const std::string writeFailed = "FAILED TO WRITE FILE : in.stp";
     std::map<std::string, int> seen;
     for (const std::string& output : outputsUnderTightMemory({.arguments = {name}, .folder = dir.path()})) {
-      EXPECT_TRUE(output == converted || output == readFailed || output == writeFailed) << name << ": " << output;
+      EXPECT_TRUE(output == converted || output == readFailed) << name << ": " << output;
       ++seen[output];
     }
     EXPECT_GT(seen[readFailed], 0) << name << ": no limit tried left the block missing";

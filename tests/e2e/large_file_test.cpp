@@ -83,8 +83,9 @@ TEST(LargeFile, Over4GiBThroughPipesConvertsRightInConstantMemory) {
 #endif
 
 // Under a limit of about 440 MiB of address space: the block that holds a
-// line doubles until the line fits, and a ZTP line also needs room of its
-// size to be formed in; TYP and CSV lines are converted where they lie.
+// line doubles until the line fits, and every line is converted where it
+// lies, its fields moved or rotated there, so a line that can be held can be
+// converted.
 TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
 #if defined(STPCONV_TESTS_SANITIZED)
   GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
@@ -93,19 +94,22 @@ TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
   constexpr unsigned long kLimit = 450000UL * 1024;
   struct Case {
     std::string what, name;
+    std::string before;  // the lines before the long one
     std::size_t lineLength;
     std::string wantEnd;  // how standard output ends
     std::string wantFileStart;
   };
   const Case cases[] = {
-      {"a 200 MiB CSV line converts in place", "in.csv", 200u << 20, "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv"},
-      {"a 200 MiB ZTP line cannot be formed", "in.ztp", 200u << 20, "\"\r\nFAILED TO WRITE FILE : in.stp",
-       "EVENT MESSAGE=\"AB,cde\"\r\n"},
-      {"a 300 MiB line cannot be held", "in.csv", 300u << 20, "\r\nFAILED TO READ FILE: in.csv", "AB\tcde\r\n"},
+      {"a 200 MiB CSV line", "in.csv", "AB,cde\r\n", 200u << 20, "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv"},
+      {"a 200 MiB ZTP value", "in.ztp", "AB,cde\r\n", 200u << 20, "v\tKEY\r\nghi\tEF\r\n",
+       "EVENT MESSAGE=\"AB,cde\"\r\nvvv"},
+      {"a 200 MiB WTW first line", "in.wtw", "", 200u << 20, "v\r\n", "EF,ghi\tKEY,vvv"},
+      {"a 300 MiB line cannot be held", "in.csv", "AB,cde\r\n", 300u << 20, "\r\nFAILED TO READ FILE: in.csv",
+       "AB\tcde\r\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    writeFile(dir / c.name, "AB,cde\r\nKEY," + std::string(c.lineLength, 'v') + "\r\nEF,ghi\r\n");
+    writeFile(dir / c.name, c.before + "KEY," + std::string(c.lineLength, 'v') + "\r\nEF,ghi\r\n");
     const RunResult r = runProgram({.arguments = {c.name}, .folder = dir.path(), .memoryLimit = kLimit});
     std::filesystem::remove(dir / c.name);
     EXPECT_EQ(0, r.exitStatus) << c.what;

@@ -50,9 +50,10 @@ const std::vector<std::string>& programCommand() {
   for (const auto& word : programCommand()) argv.push_back(const_cast<char*>(word.c_str()));
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The row's own settings first: where a name is set twice, the first counts.
   std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
   for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
   ::signal(SIGPIPE, SIG_DFL);  // the test ignores it; the program must decide for itself
   ::execve(argv[0], argv.data(), envp.data());
