@@ -53,21 +53,25 @@ STPCONV_ALWAYS_INLINE char* putLineEnd(char* to) {
 STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to, char separator) {
   char* kept = from;  // where the next kept bytes go
   char* run = from;   // the lines kept since the last one passed over
-  auto closeRun = [&](char* runEnd) {
-    if (kept != run) std::memmove(kept, run, static_cast<std::size_t>(runEnd - run));
-    kept += runEnd - run;
-  };
-  char* const stop = scanLines<true>(from, to, separator, [&](char* begin, char* separatorAt, char* lf) {
-    if (isPair(begin, separatorAt, lf)) {
-      *separatorAt = '\t';
-      lf[-1] = '\r';
-      return;
+  char* begin = from;
+  LineScanner<true> scanner(from, to, separator);
+  while (scanner.nextRound()) {
+    for (std::size_t i = 0; i < scanner.lines(); ++i) {
+      char* const stop = scanner.stop(i);
+      char* const lf = scanner.end(i);
+      if (isPair(begin, stop, lf)) {
+        *stop = '\t';
+        lf[-1] = '\r';
+      } else {
+        if (kept != run) std::memmove(kept, run, static_cast<std::size_t>(begin - run));
+        kept += begin - run;
+        run = lf + 1;
+      }
+      begin = lf + 1;
     }
-    closeRun(begin);
-    run = lf + 1;
-  });
-  closeRun(stop);
-  return {stop, kept};
+  }
+  if (kept != run) std::memmove(kept, run, static_cast<std::size_t>(begin - run));
+  return {begin, kept + (begin - run)};
 }
 
 // Puts `second TAB first CR LF` at `out`, for a line (or a WTW pair of
@@ -120,26 +124,49 @@ constexpr std::size_t kScratchSize = 4096;
 // its own length. Lines passed over leave their bytes to the lines after.
 STPCONV_FAST_PATH_ENTRY inline FastPathResult ztpLines(char* from, char* to, char* out) {
   char scratch[kScratchSize];
-  char* const stop = scanLines<true>(from, to, ',', [&](char* begin, char* comma, char* lf) {
-    if (!isPair(begin, comma, lf)) return;
-    out = putSwapped(out, begin, static_cast<std::size_t>(comma - begin), comma + 1,
-                     static_cast<std::size_t>(lf - comma - 2), scratch);
-  });
-  return {stop, out};
+  char* begin = from;
+  LineScanner<true> scanner(from, to, ',');
+  while (scanner.nextRound()) {
+    for (std::size_t i = 0; i < scanner.lines(); ++i) {
+      char* const comma = scanner.stop(i);
+      char* const lf = scanner.end(i);
+      if (isPair(begin, comma, lf)) {
+        out = putSwapped(out, begin, static_cast<std::size_t>(comma - begin), comma + 1,
+                         static_cast<std::size_t>(lf - comma - 2), scratch);
+      }
+      begin = lf + 1;
+    }
+  }
+  return {begin, out};
 }
 
 // A WTW pair `first X LF second Y LF` becomes `second TAB first CR LF`, a
-// byte shorter than the two lines.
+// byte shorter than the two lines. Which lines pair is WtwPairing's rule,
+// followed here with its state held in registers.
 STPCONV_FAST_PATH_ENTRY inline FastPathResult wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
   char scratch[kScratchSize];
-  char* const stop = scanLines<false>(from, to, '\0', [&](char* begin, char*, char* lf) {
-    const std::string_view line(begin, static_cast<std::size_t>(lf - begin));
-    if (!pairing.offer(line)) return;
-    const std::string_view first = lineBody(pairing.firstLine());
-    const std::string_view second = lineBody(line);
-    out = putSwapped(out, first.data(), first.size(), begin, second.size(), scratch);
-  });
-  return {stop, out};
+  bool open = pairing.open();
+  const char* first = pairing.firstLine().data();  // the waiting first line's body
+  std::size_t firstSize = lineBody(pairing.firstLine()).size();
+  char* begin = from;
+  LineScanner<false> scanner(from, to, '\0');
+  while (scanner.nextRound()) {
+    for (std::size_t i = 0; i < scanner.lines(); ++i) {
+      char* const lf = scanner.end(i);
+      const auto length = static_cast<std::size_t>(lf - begin);
+      if (open) {
+        out = putSwapped(out, first, firstSize, begin, length == 0 ? 0 : length - 1, scratch);
+        open = false;
+      } else if (length >= 2) {  // a body to open a pair with
+        open = true;
+        first = begin;
+        firstSize = length - 1;
+      }
+      begin = lf + 1;
+    }
+  }
+  pairing = open ? WtwPairing::waitingFor({first, firstSize + 1}) : WtwPairing();
+  return {begin, out};
 }
 
 #define STPCONV_NAME_OF(isa) #isa

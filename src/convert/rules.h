@@ -40,6 +40,13 @@ class WtwPairing {
     }
     return false;
   }
+  /// Pairing that goes on from a first line waiting for its second.
+  static WtwPairing waitingFor(std::string_view firstLine) {
+    WtwPairing pairing;
+    pairing.open_ = true;
+    pairing.firstLine_ = firstLine;
+    return pairing;
+  }
   /// True while a first line waits for its second.
   [[nodiscard]] bool open() const { return open_; }
   [[nodiscard]] std::string_view firstLine() const { return firstLine_; }

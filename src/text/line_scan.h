@@ -11,23 +11,14 @@
 namespace stpconv {
 inline namespace STPCONV_ISA {
 
-/// Where each of a run of lines ends, and where each one's first separator
-/// stands (or its LF, when it has none), gathered 64 bytes at a time before
-/// the lines are looked at one by one.
-struct LineMarks {
-  static constexpr std::size_t kLines = 1024;  // per round; 64 more for a chunk of nothing but LFs
-  const char* ends[kLines + 64];
-  const char* stops[kLines + 64];
-};
-
 /// Appends the position of every set bit of `bits`, counted from `base`.
 /// Most chunks hold one or two marks: three positions are written whatever
 /// their number, so that only a chunk with more than three takes a branch
 /// that depends on the data (three measured faster than two or four). Needs
 /// 64 entries of room.
-STPCONV_ALWAYS_INLINE void appendPositions(const char** out, std::size_t& count, const char* base, std::uint64_t bits) {
+STPCONV_ALWAYS_INLINE void appendPositions(char** out, std::size_t& count, char* base, std::uint64_t bits) {
   const auto found = static_cast<std::size_t>(countBits(bits));
-  const char** at = out + count;
+  char** at = out + count;
   for (int i = 0; i < 3; ++i) {
     at[i] = base + std::countr_zero(bits | (std::uint64_t{1} << 63));
     bits &= bits - 1;
@@ -38,64 +29,86 @@ STPCONV_ALWAYS_INLINE void appendPositions(const char** out, std::size_t& count,
   count += found;
 }
 
-/// Calls `onLine(begin, stop, lf)` for each line of [from, to) in order: `lf`
-/// at the line's LF, and `stop` at its first separator byte, or at its LF
-/// when it has none (then `stop` is `lf`, and separators are looked for only
-/// when `kWithSeparators`). `to` must follow an LF, and 64 bytes from any
+/// Finds the lines of [from, to) a round at a time: where each line ends, and
+/// where its first separator stands, or its LF when it has none (then the
+/// stop is the LF, and separators are looked for only when
+/// `kWithSeparators`). The marks are gathered 64 bytes at a time before the
+/// lines are looked at one by one, so that the caller's loop over them holds
+/// its own state in registers. `to` must follow an LF, and 64 bytes from any
 /// point before it must be readable. A line that holds a NUL needs the slow
-/// path, so the scan stops before the first 64 bytes that hold one and
-/// returns the start of the first line not reported: `to` when all were.
-/// `onLine` may rewrite the bytes of its line and of the lines before it.
-template <bool kWithSeparators, typename OnLine>
-char* scanLines(char* from, char* const to, char separator, OnLine&& onLine) {
-  constexpr std::ptrdiff_t kChunk = 64;
-  LineMarks marks;
-  char* lineStart = from;
-  char* at = from;
-  std::size_t stops = 0;
-  // Set while the line that runs into the next chunk has not met its stop.
-  std::uint64_t looking = 1;
-  bool metNul = false;
-  while (at < to && !metNul) {
-    std::size_t ends = 0;
-    for (; at < to && ends < LineMarks::kLines; at += kChunk) {
-      const char* chunk = at;
-      char tail[kChunk];  // the last few bytes, padded with one that is none of those looked for
-      if (to - at < kChunk) {
-        std::memset(tail, ' ', sizeof tail);
-        std::memcpy(tail, at, static_cast<std::size_t>(to - at));
-        chunk = tail;
-      }
-      if (holdsNul64(chunk)) {
-        metNul = true;
-        break;
-      }
-      const std::uint64_t lineEnds = bytesEqual64(chunk, '\n');
-      if constexpr (kWithSeparators) {
-        // Each line's stop in one addition: from every line start a carry runs
-        // over the bytes that are neither separator nor LF and sets the first
-        // one that is. It never runs into the next line, since the LF stops it.
-        const std::uint64_t marksHere = bytesEqual64(chunk, separator) | lineEnds;
-        unsigned long long reached = 0;
-        const bool carriedOut = __builtin_uaddll_overflow(~marksHere, (lineEnds << 1) | looking, &reached);
-        appendPositions(marks.stops, stops, at, reached & marksHere);
-        looking = (lineEnds >> 63) | static_cast<std::uint64_t>(carriedOut);
-      }
-      appendPositions(marks.ends, ends, at, lineEnds);
-    }
-    for (std::size_t i = 0; i < ends; ++i) {
-      char* const lf = const_cast<char*>(marks.ends[i]);
-      onLine(lineStart, kWithSeparators ? const_cast<char*>(marks.stops[i]) : lf, lf);
-      lineStart = lf + 1;
-    }
+/// path, so the scan stops before the first 64 bytes that hold one. The
+/// caller may rewrite the bytes of the lines found and of those before them.
+template <bool kWithSeparators>
+class LineScanner {
+ public:
+  static constexpr std::size_t kLinesPerRound = 1024;  // and up to 63 more, for a chunk of nothing but LFs
+
+  LineScanner(char* from, char* to, char separator) : at_(from), to_(to), separator_(separator), unreported_(from) {}
+
+  /// Gathers the next round of lines; false when there are none left.
+  [[nodiscard]] bool nextRound() {
+    if (lines_ != 0) unreported_ = ends_[lines_ - 1] + 1;
     if constexpr (kWithSeparators) {
-      // The line still open may have met its stop already: it leads the next round.
-      marks.stops[0] = marks.stops[ends];
-      stops -= ends;
+      // The line still open may have met its stop already: it leads this round.
+      stops_[0] = stops_[lines_];
+      stopCount_ -= lines_;
     }
+    lines_ = 0;
+    for (; at_ < to_ && !metNul_ && lines_ < kLinesPerRound; at_ += kChunk) scanChunk();
+    return lines_ != 0;
   }
-  return lineStart;
-}
+  [[nodiscard]] std::size_t lines() const { return lines_; }
+  /// The LF of the round's line `i`.
+  [[nodiscard]] char* end(std::size_t i) const { return ends_[i]; }
+  /// The first separator of the round's line `i`, or its LF.
+  [[nodiscard]] char* stop(std::size_t i) const {
+    if constexpr (kWithSeparators) return stops_[i];
+    return ends_[i];
+  }
+  /// Once there are no more rounds: where the first line not reported
+  /// begins, `to` when all were.
+  [[nodiscard]] char* unreported() const { return unreported_; }
+
+ private:
+  static constexpr std::ptrdiff_t kChunk = 64;
+
+  STPCONV_ALWAYS_INLINE void scanChunk() {
+    const char* chunk = at_;
+    char tail[kChunk];  // the last few bytes, padded with one that is none of those looked for
+    if (to_ - at_ < kChunk) {
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, at_, static_cast<std::size_t>(to_ - at_));
+      chunk = tail;
+    }
+    if (holdsNul64(chunk)) {
+      metNul_ = true;
+      return;
+    }
+    const std::uint64_t lineEnds = bytesEqual64(chunk, '\n');
+    if constexpr (kWithSeparators) {
+      // Each line's stop in one addition: from every line start a carry runs
+      // over the bytes that are neither separator nor LF and sets the first
+      // one that is. It never runs into the next line, since the LF stops it.
+      const std::uint64_t marks = bytesEqual64(chunk, separator_) | lineEnds;
+      unsigned long long reached = 0;
+      const bool carriedOut = __builtin_uaddll_overflow(~marks, (lineEnds << 1) | looking_, &reached);
+      appendPositions(stops_, stopCount_, at_, reached & marks);
+      looking_ = (lineEnds >> 63) | static_cast<std::uint64_t>(carriedOut);
+    }
+    appendPositions(ends_, lines_, at_, lineEnds);
+  }
+
+  char* at_;
+  char* const to_;
+  const char separator_;
+  char* unreported_;
+  std::size_t lines_ = 0;
+  std::size_t stopCount_ = 0;
+  std::uint64_t looking_ = 1;  // set while the line that runs into the next chunk has not met its stop
+  bool metNul_ = false;
+  char* ends_[kLinesPerRound + 64];
+  char* stops_[kWithSeparators ? kLinesPerRound + 64 : 1];
+};
 
 /// The last LF in [from, to), or null when there is none. Searches from the
 /// end, so a block of short lines is searched only at its end.
