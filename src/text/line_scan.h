@@ -12,19 +12,19 @@ namespace stpconv {
 inline namespace STPCONV_ISA {
 
 /// Appends the position of every set bit of `bits`, counted from `base`.
-/// Most chunks hold one or two marks: three positions are written whatever
-/// their number, so that only a chunk with more than three takes a branch
-/// that depends on the data (three measured faster than two or four). Needs
-/// 64 entries of room.
+/// `kAlways` positions are written whatever their number, so that only a
+/// chunk with more marks than that takes a branch that depends on the data.
+/// Needs 64 entries of room.
+template <int kAlways>
 STPCONV_ALWAYS_INLINE void appendPositions(char** out, std::size_t& count, char* base, std::uint64_t bits) {
   const auto found = static_cast<std::size_t>(countBits(bits));
   char** at = out + count;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kAlways; ++i) {
     at[i] = base + std::countr_zero(bits | (std::uint64_t{1} << 63));
     bits &= bits - 1;
   }
-  if (found > 3) {
-    for (at += 3; bits != 0; bits &= bits - 1) *at++ = base + std::countr_zero(bits);
+  if (found > kAlways) {
+    for (at += kAlways; bits != 0; bits &= bits - 1) *at++ = base + std::countr_zero(bits);
   }
   count += found;
 }
@@ -71,6 +71,11 @@ class LineScanner {
 
  private:
   static constexpr std::ptrdiff_t kChunk = 64;
+  // Marks written per chunk whatever their number: lines with a separator
+  // (TYP, CSV, ZTP) are mostly longer than 40 bytes, where 3 measured best
+  // (4 cost 6 % more); WTW lines alternate short keys and values, about 22
+  // bytes, where 5 took 25 % less time than 3.
+  static constexpr int kAlways = kWithSeparators ? 3 : 5;
 
   STPCONV_ALWAYS_INLINE void scanChunk() {
     const char* chunk = at_;
@@ -92,10 +97,10 @@ class LineScanner {
       const std::uint64_t marks = bytesEqual64(chunk, separator_) | lineEnds;
       unsigned long long reached = 0;
       const bool carriedOut = __builtin_uaddll_overflow(~marks, (lineEnds << 1) | looking_, &reached);
-      appendPositions(stops_, stopCount_, at_, reached & marks);
+      appendPositions<kAlways>(stops_, stopCount_, at_, reached & marks);
       looking_ = (lineEnds >> 63) | static_cast<std::uint64_t>(carriedOut);
     }
-    appendPositions(ends_, lines_, at_, lineEnds);
+    appendPositions<kAlways>(ends_, lines_, at_, lineEnds);
   }
 
   char* at_;
