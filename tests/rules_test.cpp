@@ -81,6 +81,23 @@ TEST(WtwConversion, PairsOfLinesBecomeSecondTabFirst) {
   });
 }
 
+// Fields are copied in pieces whose size depends on their length: every
+// format with keys and values, and WTW with lines, of every length around
+// where one way of copying gives way to the next.
+TEST(Conversion, FieldsOfEveryLengthAroundTheCopySizesMoveWhole) {
+  const std::size_t lengths[] = {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129, 4095, 4096, 4097};
+  for (const std::size_t keyLength : lengths) {
+    for (const std::size_t valueLength : lengths) {
+      if (keyLength < 2) continue;  // no pair
+      const std::string key(keyLength, 'k'), value(valueLength, 'v');
+      const std::string line = key + "," + value;
+      expectConversions(FileType::Csv, {{line + "\r\n", key + "\t" + value + "\r\n"}});
+      expectConversions(FileType::Ztp, {{"M\r\n" + line + "\r\n", "EVENT MESSAGE=\"M\"\r\n" + value + "\t" + key + "\r\n"}});
+      expectConversions(FileType::Wtw, {{key + "\r\n" + value + "\r\n", value + "\t" + key + "\r\n"}});
+    }
+  }
+}
+
 // Random input, many lines to a batch and thousands to a file, so that the
 // fast paths meet every shape the tables name and more, across the rounds in
 // which they gather line ends: they must give the reference's bytes wherever

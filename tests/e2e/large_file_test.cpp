@@ -31,7 +31,6 @@ void releaseFifo(const std::filesystem::path& fifo, int flags) {
 }
 
 TEST(LargeFile, Over4GiBThroughPipesConvertsRightInConstantMemory) {
-  if (testsWindowsProgram()) GTEST_SKIP() << "wine does not open a FIFO as a file; DiskFile.* has this row on disk";
   const LargeInput large;
   TempDir dir;
   ASSERT_EQ(0, ::mkfifo((dir / "big.csv").c_str(), 0600));
