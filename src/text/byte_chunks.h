@@ -99,7 +99,7 @@ STPCONV_ALWAYS_INLINE Bytes64 load64(const char* from) {
   held.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
   held.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
 #elif defined(STPCONV_ISA_SSE2)
-  for (int i = 0; i < 4; ++i) held.words[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+  for (std::ptrdiff_t i = 0; i < 4; ++i) held.words[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
 #else
   std::memcpy(held.bytes, from, 64);
 #endif
@@ -111,7 +111,7 @@ STPCONV_ALWAYS_INLINE void store64(char* to, const Bytes64& held) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), held.low);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), held.high);
 #elif defined(STPCONV_ISA_SSE2)
-  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), held.words[i]);
+  for (std::ptrdiff_t i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), held.words[i]);
 #else
   std::memcpy(to, held.bytes, 64);
 #endif

@@ -43,6 +43,8 @@ class LineScanner {
  public:
   static constexpr std::size_t kLinesPerRound = 1024;  // and up to 63 more, for a chunk of nothing but LFs
 
+  // The marks are written by each round before they are read: nothing to set up.
+  // cppcheck-suppress uninitMemberVar
   LineScanner(char* from, char* to, char separator) : at_(from), to_(to), separator_(separator), unreported_(from) {}
 
   /// Gathers the next round of lines; false when there are none left.
