@@ -42,16 +42,19 @@ inline std::string linesToTheEndOfARound(std::size_t lastLength) {
 }
 
 inline const std::vector<Placement>& placements() {
+  // A block far larger than any row and its lines, so that they make one
+  // batch: smaller than the program's own, since so many are made.
+  constexpr std::size_t kWholeBatch = std::size_t{64} * 1024;
   static const std::vector<Placement> all = [] {
     const std::string after = "sa:1,2\r\nsb:3,4\r\nsc:5,6\r\nsd:7,8\r\n";
     std::vector<Placement> list;
     for (std::size_t length = 64; length < 128; ++length) {
-      for (std::size_t block : {BatchStream::kBlockSize, std::size_t{64}, std::size_t{100}}) {
+      for (std::size_t block : {kWholeBatch, std::size_t{64}, std::size_t{100}}) {
         list.push_back({linesBefore(length), after, block});  // small blocks cut batches in the row
       }
     }
     for (std::size_t lastLength = 2; lastLength < 66; ++lastLength) {
-      list.push_back({linesToTheEndOfARound(lastLength), after, BatchStream::kBlockSize});
+      list.push_back({linesToTheEndOfARound(lastLength), after, kWholeBatch});
     }
     return list;
   }();

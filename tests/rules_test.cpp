@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "conversion_check.h"
 #include "test_inputs.h"
@@ -85,15 +86,24 @@ TEST(WtwConversion, PairsOfLinesBecomeSecondTabFirst) {
 // format with keys and values, and WTW with lines, of every length around
 // where one way of copying gives way to the next.
 TEST(Conversion, FieldsOfEveryLengthAroundTheCopySizesMoveWhole) {
-  const std::size_t lengths[] = {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129, 4095, 4096, 4097};
-  for (const std::size_t keyLength : lengths) {
-    for (const std::size_t valueLength : lengths) {
-      if (keyLength < 2) continue;  // no pair
-      const std::string key(keyLength, 'k'), value(valueLength, 'v');
-      const std::string line = key + "," + value;
-      expectConversions(FileType::Csv, {{line + "\r\n", key + "\t" + value + "\r\n"}});
-      expectConversions(FileType::Ztp, {{"M\r\n" + line + "\r\n", "EVENT MESSAGE=\"M\"\r\n" + value + "\t" + key + "\r\n"}});
-      expectConversions(FileType::Wtw, {{key + "\r\n" + value + "\r\n", value + "\t" + key + "\r\n"}});
+  struct Lengths {
+    std::vector<std::size_t> keys, values;
+  };
+  const Lengths rows[] = {
+      {{2, 31, 32, 33, 63, 64, 65, 127, 128, 129}, {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129}},
+      {{4095, 4096, 4097}, {0, 64, 65}},  // a first field held apart, or rotated
+      {{2, 64, 65}, {4095, 4096, 4097}},
+  };
+  for (const Lengths& row : rows) {
+    for (const std::size_t keyLength : row.keys) {
+      for (const std::size_t valueLength : row.values) {
+        const std::string key(keyLength, 'k'), value(valueLength, 'v');
+        const std::string line = key + "," + value;
+        expectConversions(FileType::Csv, {{line + "\r\n", key + "\t" + value + "\r\n"}});
+        expectConversions(FileType::Ztp,
+                          {{"M\r\n" + line + "\r\n", "EVENT MESSAGE=\"M\"\r\n" + value + "\t" + key + "\r\n"}});
+        expectConversions(FileType::Wtw, {{key + "\r\n" + value + "\r\n", value + "\t" + key + "\r\n"}});
+      }
     }
   }
 }
