@@ -1,0 +1,48 @@
+#!/bin/sh
+# The README's way of converting a shared folder on many machines with GNU
+# parallel, run as written with this machine as the only login (":"), over a
+# folder of names that a careless script would break on: spaces, quotes,
+# non-Latin letters, a leading dash. The failures collected must be exactly
+# the failing files, and every file that converts must give the bytes it
+# should.
+#
+# Usage: parallel_conversion_test.sh PROGRAM SOURCE_DIR
+set -eu
+program=$1
+source_dir=$2
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+command -v parallel >/dev/null || { echo "GNU parallel is not installed (Debian: parallel): skipped"; exit 77; }
+
+command=$(awk '/^```sh$/ { block = ""; inside = 1; next }
+               /^```$/ { if (inside && block ~ /parallel -0/) { printf "%s", block; exit } inside = 0; next }
+               inside { block = block $0 "\n" }' "$source_dir/README.md")
+[ -n "$command" ] || fail "README.md shows no command for many machines"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data=$work/shared/data
+mkdir -p "$work/bin" "$work/examples" "$data/Ordner mit Leerzeichen"
+ln -s "$program" "$work/bin/stpconv"
+cp "$source_dir/examples/stpconv-checked.sh" "$work/examples/"
+echo ":" > "$work/machines.txt"
+cp "$source_dir/examples/values.csv" "$data/Zähler und 数据.csv"
+cp "$source_dir/examples/settings.typ" "$data/it's \"quoted\".typ"
+cp "$source_dir/examples/events.ztp" "$data/-n leading dash.ztp"
+cp "$source_dir/examples/alarms.wtw" "$data/Ordner mit Leerzeichen/Страница \$HOME;.WTW"
+printf 'AB,CD\r\n' > "$data/Ordner mit Leerzeichen/blocked 'x'.csv"
+mkdir "$data/Ordner mit Leerzeichen/blocked 'x'.stp"  # FAILED TO CREATE FILE
+
+status=0
+(cd "$work" && PATH=$work/bin:$PATH sh -c "$(printf '%s' "$command" | sed "s|/shared/data|$data|")") || status=$?
+[ "$status" -eq 1 ] || fail "parallel exited with $status, not 1 (one conversion failed)"
+printf '%s\n' "$data/Ordner mit Leerzeichen/blocked 'x'.csv: FAILED TO CREATE FILE : $data/Ordner mit Leerzeichen/blocked 'x'.stp" \
+  > "$work/failures.expected"
+cmp -s "$work/failures.txt" "$work/failures.expected" || {
+  diff "$work/failures.expected" "$work/failures.txt" >&2
+  fail "the failures collected are not the failing file"
+}
+cmp "$data/Zähler und 数据.stp" "$source_dir/tests/data/values.stp" || fail "Zähler und 数据.stp"
+cmp "$data/it's \"quoted\".stp" "$source_dir/tests/data/settings.stp" || fail "it's \"quoted\".stp"
+cmp "$data/-n leading dash.stp" "$source_dir/tests/data/events.stp" || fail "-n leading dash.stp"
+cmp "$data/Ordner mit Leerzeichen/Страница \$HOME;.stp" "$source_dir/tests/data/alarms.stp" || fail "Страница.stp"
+echo "conversion of a shared folder with GNU parallel: as documented"
