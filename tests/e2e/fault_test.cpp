@@ -88,14 +88,6 @@ TEST(Faults, AFileThatOpensButCannotBeReadIsReportedAsUnopenable) {
   EXPECT_FALSE(fs::exists(dir / "mem.stp"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STPCONV_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STPCONV_TESTS_SANITIZED 1
-#endif
-#endif
-
 // Runs the program under every limit of its address space from 2000 to 4000
 // KiB, 50 KiB apart, through the limits where memory runs out at its start.
 // It must always exit with 0, never abort; its output under each limit is
@@ -116,10 +108,7 @@ std::vector<std::string> outputsUnderTightMemory(const RunOptions& options) {
 }
 
 TEST(Faults, MemoryRunningOutAtTheStartIsReportedAsWhatFailed) {
-#if defined(STPCONV_TESTS_SANITIZED)
-  GTEST_SKIP() << "a sanitized program reserves more address space than the limits tried";
-#endif
-  if (testsEmulatedProgram()) GTEST_SKIP() << "the limit would bind the emulator (wine, qemu-user), not the program";
+  if (const std::string why = whyMemoryLimitsCannotBeTested(); !why.empty()) GTEST_SKIP() << why;
   for (const auto& [type, name] : testing::kFileTypes) {
     TempDir dir;
     const std::string input = "Message\r\nAB,CD\r\nEF:GH\r\n";
@@ -138,10 +127,7 @@ TEST(Faults, MemoryRunningOutAtTheStartIsReportedAsWhatFailed) {
 }
 
 TEST(Faults, ATypedNameTooLongToHoldIsRejectedNotAborted) {
-#if defined(STPCONV_TESTS_SANITIZED)
-  GTEST_SKIP() << "a sanitized program reserves more address space than the limits tried";
-#endif
-  if (testsEmulatedProgram()) GTEST_SKIP() << "the limit would bind the emulator (wine, qemu-user), not the program";
+  if (const std::string why = whyMemoryLimitsCannotBeTested(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   const std::string name(250000, 'n');
   // Held whole or in part, the name is reported as far as it was held; a part is never opened.

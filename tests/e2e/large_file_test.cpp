@@ -73,23 +73,12 @@ TEST(LargeFile, Over4GiBThroughPipesConvertsRightInConstantMemory) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STPCONV_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STPCONV_TESTS_SANITIZED 1
-#endif
-#endif
-
 // Under a limit of about 440 MiB of address space: the block that holds a
 // line doubles until the line fits, and every line is converted where it
 // lies, its fields moved or rotated there, so a line that can be held can be
 // converted.
 TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
-#if defined(STPCONV_TESTS_SANITIZED)
-  GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
-#endif
-  if (testsEmulatedProgram()) GTEST_SKIP() << "the limit would bind the emulator (wine, qemu-user), not the program";
+  if (const std::string why = whyMemoryLimitsCannotBeTested(); !why.empty()) GTEST_SKIP() << why;
   constexpr unsigned long kLimit = 450000UL * 1024;
   struct Case {
     std::string what, name;

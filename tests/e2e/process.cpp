@@ -86,6 +86,18 @@ bool testsWindowsProgram() { return programCommand().back().ends_with(".exe"); }
 
 bool testsEmulatedProgram() { return programCommand().size() > 1; }
 
+std::string whyMemoryLimitsCannotBeTested() {
+#if defined(__SANITIZE_ADDRESS__)
+  return "a sanitized program reserves more address space than the limits tried";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return "a sanitized program reserves more address space than the limits tried";
+#endif
+#endif
+  if (testsEmulatedProgram()) return "the limit would bind the emulator (wine, qemu-user), not the program";
+  return "";
+}
+
 std::string consoleLineEnd() { return testsWindowsProgram() ? "\r\n" : "\n"; }
 
 TempDir::TempDir() {

@@ -61,6 +61,10 @@ bool testsWindowsProgram();
 /// qemu-user for a program built for another processor): rows that the
 /// emulator itself would answer are skipped by name, with the reason.
 bool testsEmulatedProgram();
+/// Why a limit on the address space would not bind the program under test
+/// alone (a sanitized build reserves more than any limit tried; under an
+/// emulator the limit binds the emulator); empty when it would.
+std::string whyMemoryLimitsCannotBeTested();
 /// The line end that follows the prompt: the console's own.
 std::string consoleLineEnd();
 

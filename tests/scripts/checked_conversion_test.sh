@@ -9,6 +9,7 @@ set -eu
 program=$1
 source_dir=$2
 readme=$source_dir/README.md
+. "$(dirname "$0")/readme_block.sh"
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 
 # The function the README shows is the one in examples/, word for word.
@@ -17,9 +18,7 @@ text=$function_text awk 'BEGIN { RS = "\001" } index($0, ENVIRON["text"]) == 0 {
   fail "README.md does not show examples/stpconv-checked.sh as it is"
 
 # The README's command for many files: the sh block that runs xargs.
-command=$(awk '/^```sh$/ { block = ""; inside = 1; next }
-               /^```$/ { if (inside && block ~ /xargs -0/) { printf "%s", block; exit } inside = 0; next }
-               inside { block = block $0 "\n" }' "$readme")
+command=$(readme_block "$readme" 'xargs -0')
 [ -n "$command" ] || fail "README.md shows no command for many files"
 
 work=$(mktemp -d)

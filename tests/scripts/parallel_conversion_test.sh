@@ -10,12 +10,11 @@
 set -eu
 program=$1
 source_dir=$2
+. "$(dirname "$0")/readme_block.sh"
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 command -v parallel >/dev/null || { echo "GNU parallel is not installed (Debian: parallel): skipped"; exit 77; }
 
-command=$(awk '/^```sh$/ { block = ""; inside = 1; next }
-               /^```$/ { if (inside && block ~ /parallel -0/) { printf "%s", block; exit } inside = 0; next }
-               inside { block = block $0 "\n" }' "$source_dir/README.md")
+command=$(readme_block "$source_dir/README.md" 'parallel -0')
 [ -n "$command" ] || fail "README.md shows no command for many machines"
 
 work=$(mktemp -d)
