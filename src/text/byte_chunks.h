@@ -117,6 +117,18 @@ STPCONV_ALWAYS_INLINE void store64(char* to, const Bytes64& held) {
 #endif
 }
 
+/// The position of the lowest set bit, counted from 0; when no bit is set,
+/// some position from 0 to 64, for a caller that writes it but never uses it.
+STPCONV_ALWAYS_INLINE std::size_t lowestBitOrAny(std::uint64_t bits) {
+#if defined(STPCONV_ISA_AVX2)
+  return _tzcnt_u64(bits);  // one TZCNT, which gives 64 for none
+#else
+  // Without TZCNT, a count that must be 64 for none costs a test; a bit of
+  // our own makes any answer right.
+  return static_cast<std::size_t>(std::countr_zero(bits | (std::uint64_t{1} << 63)));
+#endif
+}
+
 /// The number of set bits. Without the POPCNT instruction, which the x86-64
 /// baseline lacks, std::popcount is a library call; this is ten inline steps.
 STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {

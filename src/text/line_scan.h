@@ -20,7 +20,7 @@ STPCONV_ALWAYS_INLINE void appendPositions(char** out, std::size_t& count, char*
   const auto found = static_cast<std::size_t>(countBits(bits));
   char** at = out + count;
   for (int i = 0; i < kAlways; ++i) {
-    at[i] = base + std::countr_zero(bits | (std::uint64_t{1} << 63));
+    at[i] = base + lowestBitOrAny(bits);
     bits &= bits - 1;
   }
   if (found > kAlways) {
@@ -50,13 +50,39 @@ class LineScanner {
   /// Gathers the next round of lines; false when there are none left.
   [[nodiscard]] bool nextRound() {
     if (lines_ != 0) unreported_ = ends_[lines_ - 1] + 1;
+    // The round works on copies of its state: the marks are stored through
+    // char pointers, which could alias members, but never these locals, so
+    // they stay in registers.
+    Marks marks{ends_, stops_, 0, 0, looking_};
     if constexpr (kWithSeparators) {
       // The line still open may have met its stop already: it leads this round.
       stops_[0] = stops_[lines_];
-      stopCount_ -= lines_;
+      marks.stopCount = stopCount_ - lines_;
     }
-    lines_ = 0;
-    for (; at_ < to_ && !metNul_ && lines_ < kLinesPerRound; at_ += kChunk) scanChunk();
+    char* at = at_;
+    bool metNul = metNul_;
+    while (!metNul && marks.lines < kLinesPerRound && to_ - at >= kChunk) {
+      metNul = holdsNul64(at);
+      if (!metNul) {
+        scanChunk(at, at, marks);
+        at += kChunk;
+      }
+    }
+    if (!metNul && marks.lines < kLinesPerRound && at < to_) {
+      char tail[kChunk];  // the last few bytes, padded with one that is none of those looked for
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, at, static_cast<std::size_t>(to_ - at));
+      metNul = holdsNul64(tail);
+      if (!metNul) {
+        scanChunk(tail, at, marks);
+        at = to_;
+      }
+    }
+    at_ = at;
+    metNul_ = metNul;
+    lines_ = marks.lines;
+    stopCount_ = marks.stopCount;
+    looking_ = marks.looking;
     return lines_ != 0;
   }
   [[nodiscard]] std::size_t lines() const { return lines_; }
@@ -79,30 +105,28 @@ class LineScanner {
   // bytes, where 5 took 25 % less time than 3.
   static constexpr int kAlways = kWithSeparators ? 3 : 5;
 
-  STPCONV_ALWAYS_INLINE void scanChunk() {
-    const char* chunk = at_;
-    char tail[kChunk];  // the last few bytes, padded with one that is none of those looked for
-    if (to_ - at_ < kChunk) {
-      std::memset(tail, ' ', sizeof tail);
-      std::memcpy(tail, at_, static_cast<std::size_t>(to_ - at_));
-      chunk = tail;
-    }
-    if (holdsNul64(chunk)) {
-      metNul_ = true;
-      return;
-    }
+  struct Marks {
+    char** ends;
+    char** stops;
+    std::size_t lines;
+    std::size_t stopCount;
+    std::uint64_t looking;  // set while the line that runs into the next chunk has not met its stop
+  };
+
+  // Marks the 64 bytes at `chunk`, which stand for those at `base`.
+  STPCONV_ALWAYS_INLINE void scanChunk(const char* chunk, char* base, Marks& marks) const {
     const std::uint64_t lineEnds = bytesEqual64(chunk, '\n');
     if constexpr (kWithSeparators) {
       // Each line's stop in one addition: from every line start a carry runs
       // over the bytes that are neither separator nor LF and sets the first
       // one that is. It never runs into the next line, since the LF stops it.
-      const std::uint64_t marks = bytesEqual64(chunk, separator_) | lineEnds;
+      const std::uint64_t found = bytesEqual64(chunk, separator_) | lineEnds;
       unsigned long long reached = 0;
-      const bool carriedOut = __builtin_uaddll_overflow(~marks, (lineEnds << 1) | looking_, &reached);
-      appendPositions<kAlways>(stops_, stopCount_, at_, reached & marks);
-      looking_ = (lineEnds >> 63) | static_cast<std::uint64_t>(carriedOut);
+      const bool carriedOut = __builtin_uaddll_overflow(~found, (lineEnds << 1) | marks.looking, &reached);
+      appendPositions<kAlways>(marks.stops, marks.stopCount, base, reached & found);
+      marks.looking = (lineEnds >> 63) | static_cast<std::uint64_t>(carriedOut);
     }
-    appendPositions<kAlways>(ends_, lines_, at_, lineEnds);
+    appendPositions<kAlways>(marks.ends, marks.lines, base, lineEnds);
   }
 
   char* at_;
@@ -111,7 +135,7 @@ class LineScanner {
   char* unreported_;
   std::size_t lines_ = 0;
   std::size_t stopCount_ = 0;
-  std::uint64_t looking_ = 1;  // set while the line that runs into the next chunk has not met its stop
+  std::uint64_t looking_ = 1;
   bool metNul_ = false;
   char* ends_[kLinesPerRound + 64];
   char* stops_[kWithSeparators ? kLinesPerRound + 64 : 1];
