@@ -4,9 +4,12 @@
 Usage: measure.py BIN_DIR WORK_DIR RESULTS_DIR    (bench/run calls it; see there)
        measure.py --report RESULTS_DIR             (the table and plot again, from results.json)
 
-Every comparison runs two commands alternately, A B A B ..., each writing its own output file,
-which is removed before every run. A figure is the median of the per-pair time ratios, with their
-spread (half the range, relative to the median) and each command's median user and system CPU.
+Every comparison runs two commands alternately, A B A B ..., and both write the same output file,
+the one stpconv writes, removed before every run. With a file of its own each, one command measured
+against itself came out up to 20 % slower or faster depending on the name it wrote: how quickly the
+memory freed by removing an older file is reused varies. A figure is the median of the per-pair time
+ratios, with their spread (half the range, relative to the median) and each command's median user
+and system CPU.
 """
 import json
 import os
@@ -35,24 +38,31 @@ LIMITS = {
 }
 
 
+def output_of(name):
+    """The file stpconv writes for input `name`, and so every command measured beside it."""
+    return name.rsplit(".", 1)[0] + ".stp"
+
+
 def stpconv(bin_dir, name):
-    return Command("stpconv", [os.path.join(bin_dir, "stpconv"), name], outputs=[name.rsplit(".", 1)[0] + ".stp"])
+    return Command("stpconv", [os.path.join(bin_dir, "stpconv"), name], outputs=[output_of(name)])
 
 
 def tee(name):
-    return Command("tee", ["tee", "tee.stp"], stdin=name, outputs=["tee.stp"])
+    return Command("tee", ["tee", output_of(name)], stdin=name, outputs=[output_of(name)])
 
 
 def copy_blocks(bin_dir, name):
-    return Command("copy", [os.path.join(bin_dir, "bench", "copy_blocks"), name, "copy.stp"], outputs=["copy.stp"])
+    out = output_of(name)
+    return Command("copy", [os.path.join(bin_dir, "bench", "copy_blocks"), name, out], outputs=[out])
 
 
 def peer(tool, fmt, name):
+    out = output_of(name)
     if tool == "python":
-        argv = [sys.executable, os.path.join(HERE, "peers", "convert.py"), fmt, name, "python.stp"]
+        argv = [sys.executable, os.path.join(HERE, "peers", "convert.py"), fmt, name, out]
     else:
-        argv = [tool, "-v", f"fmt={fmt}", "-v", f"out={tool}.stp", "-f", os.path.join(HERE, "peers", "convert.awk"), name]
-    return Command(tool, argv, outputs=[f"{tool}.stp"], env={"LC_ALL": "C"})
+        argv = [tool, "-v", f"fmt={fmt}", "-v", f"out={out}", "-f", os.path.join(HERE, "peers", "convert.awk"), name]
+    return Command(tool, argv, outputs=[out], env={"LC_ALL": "C"})
 
 
 def check_same_bytes(work, commands, name):
@@ -90,7 +100,8 @@ def per_format(bin_dir, work, gen):
         # The most mawk / stpconv could be on this machine: mawk against a copy that converts nothing.
         entry["mawk_copy"] = summary(compare(peer("mawk", fmt, name), copy_blocks(bin_dir, name), work, 5))
         results[fmt] = entry
-        os.unlink(os.path.join(work, name))
+        for leftover in [name, output_of(name)]:
+            os.unlink(os.path.join(work, leftover))
         print(f"{fmt}: stpconv/copy {entry['copy']['ratio']:.2f}, stpconv/tee {entry['tee']['ratio']:.2f}, "
               f"mawk/stpconv {entry['mawk']['ratio']:.1f}", flush=True)
     return results

@@ -1,5 +1,5 @@
-"""Paired timing: two commands run alternately (A B A B ...), each writing its own output file,
-which is removed before every run so that both always start from the same state.
+"""Paired timing: two commands run alternately (A B A B ...); the files a command writes are
+removed before each of its runs, so that every run starts from the same state.
 
 A run is timed from spawn to exit; its user and system CPU come from the kernel (wait4).
 The figure for a comparison is the median of the per-pair ratios A/B, with their spread.
