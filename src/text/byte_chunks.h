@@ -81,40 +81,52 @@ STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
 #endif
 }
 
-/// 64 bytes held apart from memory: in two registers where the processor
-/// has 32-byte ones, in four 16-byte ones with SSE2.
-struct Bytes64 {
+/// 32 bytes held apart from memory: in one register where the processor
+/// has 32-byte ones, in two 16-byte ones with SSE2.
+struct Bytes32 {
 #if defined(STPCONV_ISA_AVX2)
-  __m256i low, high;
+  __m256i word;
 #elif defined(STPCONV_ISA_SSE2)
-  __m128i words[4];
+  __m128i words[2];
 #else
-  char bytes[64];
+  char bytes[32];
 #endif
 };
 
-STPCONV_ALWAYS_INLINE Bytes64 load64(const char* from) {
-  Bytes64 held;
+/// 64 bytes held apart from memory, as two halves.
+struct Bytes64 {
+  Bytes32 low, high;
+};
+
+STPCONV_ALWAYS_INLINE Bytes32 load32(const char* from) {
+  Bytes32 held;
 #if defined(STPCONV_ISA_AVX2)
-  held.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-  held.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  held.word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 #elif defined(STPCONV_ISA_SSE2)
-  for (std::ptrdiff_t i = 0; i < 4; ++i) held.words[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+  held.words[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  held.words[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
 #else
-  std::memcpy(held.bytes, from, 64);
+  std::memcpy(held.bytes, from, 32);
 #endif
   return held;
 }
 
-STPCONV_ALWAYS_INLINE void store64(char* to, const Bytes64& held) {
+STPCONV_ALWAYS_INLINE void store32(char* to, const Bytes32& held) {
 #if defined(STPCONV_ISA_AVX2)
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), held.low);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), held.high);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), held.word);
 #elif defined(STPCONV_ISA_SSE2)
-  for (std::ptrdiff_t i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i), held.words[i]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), held.words[0]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), held.words[1]);
 #else
-  std::memcpy(to, held.bytes, 64);
+  std::memcpy(to, held.bytes, 32);
 #endif
+}
+
+STPCONV_ALWAYS_INLINE Bytes64 load64(const char* from) { return {load32(from), load32(from + 32)}; }
+
+STPCONV_ALWAYS_INLINE void store64(char* to, const Bytes64& held) {
+  store32(to, held.low);
+  store32(to + 32, held.high);
 }
 
 /// The position of the lowest set bit, counted from 0; when no bit is set,
