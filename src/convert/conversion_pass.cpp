@@ -8,8 +8,9 @@
 #include "text/text_line.h"
 
 // Two paths lead through a batch. The fast one (fast_path_kernels.h) finds
-// line ends and separators 64 bytes at a time and forms each line without a
-// call; the slow one here takes the lines one at a time through the rules.
+// line ends 64 bytes at a time, and each line's separator 32 bytes at a time
+// from its start, and forms each line without a call; the slow one here
+// takes the lines one at a time through the rules.
 // The slow path takes over from the first line that holds a NUL byte, which
 // is rare, and converts the file's last line, which has no LF.
 

@@ -21,9 +21,16 @@ namespace stpconv {
 inline namespace STPCONV_ISA {
 namespace kernels {
 
-// The pair rule of splitPair for a line whose first separator, or LF when it
-// has none, is `stop`: at least two bytes before the separator, and the
-// separator not the line's last byte.
+// How many line ends LineScanner writes for every 64 bytes, whatever their
+// number: lines with a key and a value are mostly longer than 40 bytes, where
+// 3 measured best (4 cost 6 % more); WTW lines alternate short keys and
+// values, about 22 bytes, where 5 took 25 % less time than 3.
+constexpr int kPairLineEndsPerChunk = 3;
+constexpr int kWtwLineEndsPerChunk = 5;
+
+// The pair rule of splitPair for a line whose first separator is `stop`: at
+// least two bytes before the separator, and the separator not the line's
+// last byte. A line with none has its stop at or past its LF, and fails.
 STPCONV_ALWAYS_INLINE bool isPair(const char* begin, const char* stop, const char* lf) {
   return stop - begin >= 2 && lf - stop >= 2;
 }
@@ -54,11 +61,11 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to
   char* kept = from;  // where the next kept bytes go
   char* run = from;   // the lines kept since the last one passed over
   char* begin = from;
-  LineScanner<true> scanner(from, to, separator);
+  LineScanner<kPairLineEndsPerChunk> scanner(from, to);
   while (scanner.nextRound()) {
     for (std::size_t i = 0; i < scanner.lines(); ++i) {
-      char* const stop = scanner.stop(i);
       char* const lf = scanner.end(i);
+      char* const stop = firstSeparator(begin, lf, separator);
       if (isPair(begin, stop, lf)) {
         *stop = '\t';
         lf[-1] = '\r';
@@ -136,11 +143,11 @@ constexpr std::size_t kScratchSize = 4096;
 STPCONV_FAST_PATH_ENTRY inline FastPathResult ztpLines(char* from, char* to, char* out) {
   char scratch[kScratchSize];
   char* begin = from;
-  LineScanner<true> scanner(from, to, ',');
+  LineScanner<kPairLineEndsPerChunk> scanner(from, to);
   while (scanner.nextRound()) {
     for (std::size_t i = 0; i < scanner.lines(); ++i) {
-      char* const comma = scanner.stop(i);
       char* const lf = scanner.end(i);
+      char* const comma = firstSeparator(begin, lf, ',');
       if (isPair(begin, comma, lf)) {
         out = putSwapped(out, begin, static_cast<std::size_t>(comma - begin), comma + 1,
                          static_cast<std::size_t>(lf - comma - 2), scratch);
@@ -160,7 +167,7 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult wtwLines(char* from, char* to, cha
   const char* first = pairing.firstLine().data();  // the waiting first line's body
   std::size_t firstSize = lineBody(pairing.firstLine()).size();
   char* begin = from;
-  LineScanner<false> scanner(from, to, '\0');
+  LineScanner<kWtwLineEndsPerChunk> scanner(from, to);
   while (scanner.nextRound()) {
     for (std::size_t i = 0; i < scanner.lines(); ++i) {
       char* const lf = scanner.end(i);

@@ -26,42 +26,41 @@
 namespace stpconv {
 inline namespace STPCONV_ISA {
 
-/// One bit for each of the 64 bytes at `at`, the first byte in the lowest
+/// One bit for each of the 32 bytes at `at`, the first byte in the lowest
 /// bit: set where the byte equals `byte`.
-STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64(const char* at, char byte) {
+STPCONV_ALWAYS_INLINE std::uint32_t bytesEqual32(const char* at, char byte) {
 #if defined(STPCONV_ISA_AVX2)
-  const __m256i wanted = _mm256_set1_epi8(byte);
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
-  const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
-  return std::uint64_t{lowBits} | (std::uint64_t{highBits} << 32);
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(byte))));
 #elif defined(STPCONV_ISA_SSE2)
   const __m128i wanted = _mm_set1_epi8(byte);
-  std::uint64_t mask = 0;
-  for (std::ptrdiff_t i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-    mask |= std::uint64_t{bits} << (16 * i);
-  }
-  return mask;
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const auto lowBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)));
+  const auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted)));
+  return lowBits | (highBits << 16);
 #else
   // Eight bytes at a time, with no instruction beyond plain integer arithmetic.
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
   constexpr std::uint64_t kGather = 0x0102040810204080;  // moves bit 8j to bit 56 + j
-  std::uint64_t mask = 0;
-  for (std::ptrdiff_t word = 0; word < 8; ++word) {
+  std::uint32_t mask = 0;
+  for (std::ptrdiff_t word = 0; word < 4; ++word) {
     std::uint64_t x = 0;
     std::memcpy(&x, at + 8 * word, 8);
     if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
     x ^= kOnes * static_cast<unsigned char>(byte);
     // The high bit of each byte that is zero, exactly: no carry crosses a byte.
     const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    mask |= (((zero >> 7) * kGather) >> 56) << (8 * word);
+    mask |= static_cast<std::uint32_t>(((zero >> 7) * kGather) >> 56) << (8 * word);
   }
   return mask;
 #endif
+}
+
+/// The same for the 64 bytes at `at`.
+STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64(const char* at, char byte) {
+  return std::uint64_t{bytesEqual32(at, byte)} | (std::uint64_t{bytesEqual32(at + 32, byte)} << 32);
 }
 
 /// Whether any of the 64 bytes at `at` is a NUL: the smallest byte is 0.
