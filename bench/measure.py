@@ -31,11 +31,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # since what they cost depends on the machine (measured the same way on two machines of one kind,
 # tee took 1.1 and 2.7 times the copy's time).
 LIMITS = {
-    "copy": 1.5,        # stpconv / copy, at most, every format
+    "copy": 1.35,       # stpconv / copy, at most, every format
     "rss_mib": 8.0,     # peak resident memory at 1 GiB and at 4 GiB, at most
     "startup": 1.5,     # stpconv / cat on a 100-byte input, at most
     "linear": 2.5,      # one long line through a FIFO: 128 MiB time / 64 MiB time, at most
 }
+# Shown beside the limits, but not judged: where stpconv / copy is headed.
+STRETCH_COPY = 1.2
 
 
 def output_of(name):
@@ -165,7 +167,8 @@ def ratio_cell(comparison, digits):
 
 
 def table(results):
-    out = [f"Inputs of {results['size'] / 1e6:.0f} MB, generated from a fixed seed; work folder on "
+    out = [f"Processor: {results.get('processor', 'not recorded')}. "
+           f"Inputs of {results['size'] / 1e6:.0f} MB, generated from a fixed seed; work folder on "
            f"{results['filesystem']}; every command on processor {results['cpu']}; {results['pairs']} pairs for stpconv "
            f"against copy and against tee, 5 for mawk (against stpconv and against copy), 3 for gawk and python. "
            f"Times are medians; CPU is user + system seconds; a ratio is the median of the pair ratios, ± half "
@@ -204,6 +207,9 @@ def table(results):
     for name, value, op, limit in checks:
         met = value <= limit if op == "≤" else value >= limit
         out.append(f"| {name} | {value:.2f} | {op} {limit:g} | {'yes' if met else 'NO'} |")
+    slowest = max(results["formats"][fmt]["copy"]["ratio"] for fmt in FORMATS)
+    out.append(f"| stretch, not judged: stpconv / copy, every format | {slowest:.2f} | ≤ {STRETCH_COPY:g} "
+               f"| {'yes' if slowest <= STRETCH_COPY else 'not yet'} |")
     return "\n".join(out) + "\n", all((v <= l) if op == "≤" else (v >= l) for _, v, op, l in checks)
 
 
@@ -233,6 +239,25 @@ def plot(results, path):
     os.unlink(data)
 
 
+def processor():
+    """The processor's name as the system gives it, with its family and model, which tell apart
+    processors a virtual machine gives one name."""
+    fields = {}
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                fields.setdefault(key.strip(), value.strip())
+    except OSError:
+        return "unknown"
+    name = fields.get("model name", "unknown")
+    if "cpu family" in fields and "model" in fields:
+        name += f" (family {fields['cpu family']}, model {fields['model']})"
+    if "avx2" in fields.get("flags", "").split():
+        name += ", with AVX2"
+    return name
+
+
 def pin_to_one_processor():
     """Every command runs on the same processor. Left to the scheduler, two commands run in
     alternation can land on different processors turn by turn, and on a machine where one is
@@ -260,7 +285,8 @@ def main():
     bin_dir, work, results_dir = sys.argv[1:4]
     gen = os.path.join(bin_dir, "bench", "generate_input")
     filesystem = subprocess.run(["stat", "-f", "-c", "%T", work], stdout=subprocess.PIPE, text=True).stdout.strip()
-    results = {"size": SIZE, "pairs": PAIRS, "filesystem": filesystem, "cpu": pin_to_one_processor()}
+    results = {"size": SIZE, "pairs": PAIRS, "filesystem": filesystem, "cpu": pin_to_one_processor(),
+               "processor": processor()}
     results["formats"] = per_format(bin_dir, work, gen)
     results["peak_rss_mib"] = {str(k): v for k, v in peak_memory(bin_dir, work, gen).items()}
     results["startup"] = startup(bin_dir, work, gen)
