@@ -80,6 +80,18 @@ STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
 #endif
 }
 
+/// Whether any of the 128 bytes at `at` is a NUL.
+STPCONV_ALWAYS_INLINE bool holdsNul128(const char* at) {
+#if defined(STPCONV_ISA_AVX2)
+  const auto* words = reinterpret_cast<const __m256i*>(at);
+  const __m256i least = _mm256_min_epu8(_mm256_min_epu8(_mm256_loadu_si256(words), _mm256_loadu_si256(words + 1)),
+                                        _mm256_min_epu8(_mm256_loadu_si256(words + 2), _mm256_loadu_si256(words + 3)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
+#else
+  return holdsNul64(at) || holdsNul64(at + 64);
+#endif
+}
+
 /// 32 bytes held apart from memory: in one register where the processor
 /// has 32-byte ones, in two 16-byte ones with SSE2.
 struct Bytes32 {
