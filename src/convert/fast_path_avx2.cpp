@@ -1,9 +1,10 @@
 // The build of the fast path for processors with the AVX2 features
 // (text/processor.h), chosen at run time only where the processor has them.
-// On 200 MB inputs it takes 30-40 % less time to convert than the SSE2 build,
-// most of it from POPCNT and TZCNT in the gathering of line ends. Only the
-// functions of its own namespace are compiled for those features: a test
-// disassembles the program to check that nothing else is.
+// It takes 25-40 % less time to convert than the SSE2 build
+// (bench/micro_benchmarks), most of it from POPCNT and TZCNT in the gathering
+// of line ends. Only the functions of its own namespace are compiled for
+// those features: a test disassembles the program to check that nothing
+// else is.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
