@@ -63,32 +63,25 @@ STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64(const char* at, char byte) {
   return std::uint64_t{bytesEqual32(at, byte)} | (std::uint64_t{bytesEqual32(at + 32, byte)} << 32);
 }
 
-/// Whether any of the 64 bytes at `at` is a NUL: the smallest byte is 0.
-STPCONV_ALWAYS_INLINE bool holdsNul64(const char* at) {
+/// Whether any of the `kBytes` bytes at `at`, a multiple of 64, is a NUL:
+/// the smallest of them is 0.
+template <std::size_t kBytes>
+STPCONV_ALWAYS_INLINE bool holdsNul(const char* at) {
+  static_assert(kBytes % 64 == 0);
 #if defined(STPCONV_ISA_AVX2)
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  const __m256i least = _mm256_min_epu8(low, high);
+  const auto* words = reinterpret_cast<const __m256i*>(at);
+  __m256i least = _mm256_loadu_si256(words);
+  for (std::size_t i = 1; i < kBytes / 32; ++i) least = _mm256_min_epu8(least, _mm256_loadu_si256(words + i));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
 #elif defined(STPCONV_ISA_SSE2)
   const auto* words = reinterpret_cast<const __m128i*>(at);
-  const __m128i least = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(words), _mm_loadu_si128(words + 1)),
-                                     _mm_min_epu8(_mm_loadu_si128(words + 2), _mm_loadu_si128(words + 3)));
+  __m128i least = _mm_loadu_si128(words);
+  for (std::size_t i = 1; i < kBytes / 16; ++i) least = _mm_min_epu8(least, _mm_loadu_si128(words + i));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
 #else
-  return bytesEqual64(at, '\0') != 0;
-#endif
-}
-
-/// Whether any of the 128 bytes at `at` is a NUL.
-STPCONV_ALWAYS_INLINE bool holdsNul128(const char* at) {
-#if defined(STPCONV_ISA_AVX2)
-  const auto* words = reinterpret_cast<const __m256i*>(at);
-  const __m256i least = _mm256_min_epu8(_mm256_min_epu8(_mm256_loadu_si256(words), _mm256_loadu_si256(words + 1)),
-                                        _mm256_min_epu8(_mm256_loadu_si256(words + 2), _mm256_loadu_si256(words + 3)));
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-#else
-  return holdsNul64(at) || holdsNul64(at + 64);
+  std::uint64_t nuls = 0;
+  for (std::size_t i = 0; i < kBytes / 64; ++i) nuls |= bytesEqual64(at + 64 * i, '\0');
+  return nuls != 0;
 #endif
 }
 

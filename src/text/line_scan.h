@@ -60,27 +60,21 @@ class LineScanner {
       // both, and the loop's own steps come half as often (5 % less time).
       // Chunks that hold a NUL are left to the loop after, to find which.
       for (; lines < kLinesPerRound && to_ - at >= 2 * kChunk; at += 2 * kChunk) {
-        if (holdsNul128(at)) [[unlikely]] break;
+        if (holdsNul<2 * kChunk>(at)) [[unlikely]] break;
         appendPositions<kAlways>(ends_, lines, at, bytesEqual64(at, '\n'));
         appendPositions<kAlways>(ends_, lines, at + kChunk, bytesEqual64(at + kChunk, '\n'));
       }
       for (; lines < kLinesPerRound && to_ - at >= kChunk; at += kChunk) {
-        if (holdsNul64(at)) [[unlikely]] {
-          metNul = true;
-          break;
-        }
-        appendPositions<kAlways>(ends_, lines, at, bytesEqual64(at, '\n'));
+        metNul = !markChunk(at, at, lines);
+        if (metNul) break;
       }
     }
     if (!metNul && lines < kLinesPerRound && at < to_) {
       char tail[kChunk];  // the last few bytes, padded with one that is neither LF nor NUL
       std::memset(tail, ' ', sizeof tail);
       std::memcpy(tail, at, static_cast<std::size_t>(to_ - at));
-      metNul = holdsNul64(tail);
-      if (!metNul) {
-        appendPositions<kAlways>(ends_, lines, at, bytesEqual64(tail, '\n'));
-        at = to_;
-      }
+      metNul = !markChunk(tail, at, lines);
+      if (!metNul) at = to_;
     }
     at_ = at;
     metNul_ = metNul;
@@ -96,6 +90,14 @@ class LineScanner {
 
  private:
   static constexpr std::ptrdiff_t kChunk = 64;
+
+  // Gathers the line ends of the 64 bytes at `chunk`, which stand for those
+  // at `base`; false, with nothing gathered, when they hold a NUL.
+  STPCONV_ALWAYS_INLINE bool markChunk(const char* chunk, char* base, std::size_t& lines) {
+    if (holdsNul<kChunk>(chunk)) return false;
+    appendPositions<kAlways>(ends_, lines, base, bytesEqual64(chunk, '\n'));
+    return true;
+  }
 
   char* at_;
   char* const to_;
