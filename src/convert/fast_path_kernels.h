@@ -41,7 +41,7 @@ STPCONV_ALWAYS_INLINE bool isPair(const char* begin, const char* stop, const cha
 // lands past the field is rewritten by what follows it.
 STPCONV_ALWAYS_INLINE char* putField(char* to, const char* from, std::size_t size) {
   if (size <= 64) {
-    store64(to, load64(from));
+    store(to, load<64>(from));
   } else {
     std::memmove(to, from, size);
   }
@@ -81,6 +81,19 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to
   return {begin, kept + (begin - run)};
 }
 
+// Puts `second TAB first CR LF` at `out` with the first field, of at most
+// kHeld bytes, held in registers while the second moves in front of it. The
+// held bytes land less than 64 bytes past the field: on bytes already read.
+template <std::size_t kHeld>
+STPCONV_ALWAYS_INLINE char* putSwappedHeld(char* out, const char* first, std::size_t firstSize, const char* second,
+                                           std::size_t secondSize) {
+  const Bytes<kHeld> held = load<kHeld>(first);
+  out = putField(out, second, secondSize);
+  *out++ = '\t';
+  store(out, held);
+  return putLineEnd(out + firstSize);
+}
+
 // Puts `second TAB first CR LF` at `out`, for a line (or a WTW pair of
 // lines) that holds `first`, then at least one byte, then `second`, then at
 // least one byte before its LF. `out` lies at least kOutputLag bytes before
@@ -95,29 +108,9 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to
 // more than it saves.
 STPCONV_ALWAYS_INLINE char* putSwapped(char* out, const char* first, std::size_t firstSize, const char* second,
                                        std::size_t secondSize, std::span<char> scratch) {
-  if (firstSize <= 32) {
-    const Bytes32 held = load32(first);
-    out = putField(out, second, secondSize);
-    *out++ = '\t';
-    store32(out, held);
-    return putLineEnd(out + firstSize);
-  }
-  if (firstSize <= 64) {
-    const Bytes64 held = load64(first);
-    out = putField(out, second, secondSize);
-    *out++ = '\t';
-    store64(out, held);
-    return putLineEnd(out + firstSize);
-  }
-  if (firstSize <= 128) {  // the second store reaches 64 bytes further, into the first field's own bytes
-    const Bytes64 heldLow = load64(first);
-    const Bytes64 heldHigh = load64(first + 64);
-    out = putField(out, second, secondSize);
-    *out++ = '\t';
-    store64(out, heldLow);
-    store64(out + 64, heldHigh);
-    return putLineEnd(out + firstSize);
-  }
+  if (firstSize <= 32) return putSwappedHeld<32>(out, first, firstSize, second, secondSize);
+  if (firstSize <= 64) return putSwappedHeld<64>(out, first, firstSize, second, secondSize);
+  if (firstSize <= 128) return putSwappedHeld<128>(out, first, firstSize, second, secondSize);
   if (firstSize <= scratch.size()) {
     std::memcpy(scratch.data(), first, firstSize);
     out = putField(out, second, secondSize);

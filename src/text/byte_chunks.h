@@ -97,11 +97,6 @@ struct Bytes32 {
 #endif
 };
 
-/// 64 bytes held apart from memory, as two halves.
-struct Bytes64 {
-  Bytes32 low, high;
-};
-
 STPCONV_ALWAYS_INLINE Bytes32 load32(const char* from) {
   Bytes32 held;
 #if defined(STPCONV_ISA_AVX2)
@@ -126,11 +121,22 @@ STPCONV_ALWAYS_INLINE void store32(char* to, const Bytes32& held) {
 #endif
 }
 
-STPCONV_ALWAYS_INLINE Bytes64 load64(const char* from) { return {load32(from), load32(from + 32)}; }
+/// `kSize` bytes, a multiple of 32, held apart from memory 32 at a time.
+template <std::size_t kSize>
+struct Bytes {
+  Bytes32 parts[kSize / 32];
+};
 
-STPCONV_ALWAYS_INLINE void store64(char* to, const Bytes64& held) {
-  store32(to, held.low);
-  store32(to + 32, held.high);
+template <std::size_t kSize>
+STPCONV_ALWAYS_INLINE Bytes<kSize> load(const char* from) {
+  Bytes<kSize> held;
+  for (std::size_t i = 0; i < kSize / 32; ++i) held.parts[i] = load32(from + 32 * i);
+  return held;
+}
+
+template <std::size_t kSize>
+STPCONV_ALWAYS_INLINE void store(char* to, const Bytes<kSize>& held) {
+  for (std::size_t i = 0; i < kSize / 32; ++i) store32(to + 32 * i, held.parts[i]);
 }
 
 /// The position of the lowest set bit, counted from 0; when no bit is set,
