@@ -131,6 +131,8 @@ template <std::size_t kSize>
 STPCONV_ALWAYS_INLINE Bytes<kSize> load(const char* from) {
   Bytes<kSize> held;
   for (std::size_t i = 0; i < kSize / 32; ++i) held.parts[i] = load32(from + 32 * i);
+  // The loop runs at least once, for every part: cppcheck cannot tell.
+  // cppcheck-suppress uninitvar
   return held;
 }
 
