@@ -61,8 +61,8 @@ class LineScanner {
       // Chunks that hold a NUL are left to the loop after, to find which.
       for (; lines < kLinesPerRound && to_ - at >= 2 * kChunk; at += 2 * kChunk) {
         if (holdsNul<2 * kChunk>(at)) [[unlikely]] break;
-        appendPositions<kAlways>(ends_, lines, at, bytesEqual64(at, '\n'));
-        appendPositions<kAlways>(ends_, lines, at + kChunk, bytesEqual64(at + kChunk, '\n'));
+        gatherLineEnds(at, at, lines);
+        gatherLineEnds(at + kChunk, at + kChunk, lines);
       }
       for (; lines < kLinesPerRound && to_ - at >= kChunk; at += kChunk) {
         metNul = !markChunk(at, at, lines);
@@ -92,10 +92,15 @@ class LineScanner {
   static constexpr std::ptrdiff_t kChunk = 64;
 
   // Gathers the line ends of the 64 bytes at `chunk`, which stand for those
-  // at `base`; false, with nothing gathered, when they hold a NUL.
+  // at `base`.
+  STPCONV_ALWAYS_INLINE void gatherLineEnds(const char* chunk, char* base, std::size_t& lines) {
+    appendPositions<kAlways>(ends_, lines, base, bytesEqual64(chunk, '\n'));
+  }
+
+  // The same, unless the 64 bytes hold a NUL: then false, with nothing gathered.
   STPCONV_ALWAYS_INLINE bool markChunk(const char* chunk, char* base, std::size_t& lines) {
     if (holdsNul<kChunk>(chunk)) return false;
-    appendPositions<kAlways>(ends_, lines, base, bytesEqual64(chunk, '\n'));
+    gatherLineEnds(chunk, base, lines);
     return true;
   }
 

@@ -86,13 +86,17 @@ bool testsWindowsProgram() { return programCommand().back().ends_with(".exe"); }
 
 bool testsEmulatedProgram() { return programCommand().size() > 1; }
 
-std::string whyMemoryLimitsCannotBeTested() {
 #if defined(__SANITIZE_ADDRESS__)
-  return "a sanitized program reserves more address space than the limits tried";
+#define STPCONV_TESTS_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  return "a sanitized program reserves more address space than the limits tried";
+#define STPCONV_TESTS_SANITIZED 1
 #endif
+#endif
+
+std::string whyMemoryLimitsCannotBeTested() {
+#if defined(STPCONV_TESTS_SANITIZED)
+  return "a sanitized program reserves more address space than the limits tried";
 #endif
   if (testsEmulatedProgram()) return "the limit would bind the emulator (wine, qemu-user), not the program";
   return "";
