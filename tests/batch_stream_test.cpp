@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "convert/fast_path.h"
+#include "dispatch/fast_path_choice.h"
 #include "stream_conversion.h"
 #include "text/line_scan.h"
 #include "text/text_line.h"
@@ -29,12 +29,12 @@ std::string linesOf(std::string_view input, std::size_t readSize, std::size_t bl
     EXPECT_TRUE(next);
     if (!next) return joined;
     EXPECT_LE(batch.size(), stream.blockSize());
-    for (const char* at = batch.begin(); at != batch.lastLine();) {
-      const char* lf = std::find(at, static_cast<const char*>(batch.lastLine()), '\n');
+    for (const char* at = batch.begin(); at != batch.wholeLinesEnd();) {
+      const char* lf = std::find(at, static_cast<const char*>(batch.wholeLinesEnd()), '\n');
       joined.append(at, lf).append("|");
       at = lf + 1;
     }
-    if (batch.holdsLastLine()) return joined.append(batch.lastLine(), batch.end());
+    if (batch.holdsLastLine()) return joined.append(batch.wholeLinesEnd(), batch.end());
   }
 }
 
@@ -96,8 +96,8 @@ TEST(BatchStream, ABatchNeverHoldsMoreThanTheBlockAndTheBlockGrowsOnlyForALonger
   EXPECT_TRUE(std::string(batch.begin(), batch.end()).starts_with(longLine));
   EXPECT_EQ(std::size_t{16384}, stream.blockSize());
   // The margin before and after the batch is the conversion's to use.
-  std::fill(batch.begin() - BatchStream::kMargin, batch.begin(), 'o');
-  std::fill(batch.end(), batch.end() + BatchStream::kMargin, 'o');
+  std::fill(batch.begin() - InPlace::kMarginBefore, batch.begin(), 'o');
+  std::fill(batch.end(), batch.end() + InPlace::kMarginAfter, 'o');
   // Once the long line has passed, the block is back to its first size.
   ASSERT_TRUE(stream.next(batch));
   EXPECT_TRUE(batch.holdsLastLine());
@@ -119,7 +119,7 @@ TEST(BatchStream, LinesHandedBackOpenTheNextBatch) {
   stream.handBack(batch.begin());
   EXPECT_EQ("P2\r\n", next());
   EXPECT_TRUE(batch.holdsLastLine());
-  EXPECT_EQ(batch.end(), batch.lastLine());  // and the empty line after the last LF
+  EXPECT_EQ(batch.end(), batch.wholeLinesEnd());  // and the empty line after the last LF
 }
 
 // A source whose reads fail after `goodBytes` bytes: a line, if any.
@@ -170,7 +170,7 @@ TEST(LineScan, BytesEqualAgreesWithAPlainLoop) {
     for (int offset = 0; offset < 64; offset += 13) {
       std::uint64_t plain = 0;
       for (int i = 0; i < 64; ++i) plain |= std::uint64_t{bytes[offset + i] == wanted} << i;
-      ASSERT_EQ(plain, bytesEqual64(bytes + offset, wanted));
+      ASSERT_EQ(plain, bytesEqual<64>(bytes + offset, wanted));
     }
   }
 }

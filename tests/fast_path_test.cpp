@@ -1,7 +1,7 @@
 // Which build of the fast path runs. Every build is checked against the
 // plain reference by the conversion tables; this checks that the program
 // runs the fastest one the processor can.
-#include "convert/fast_path.h"
+#include "dispatch/fast_path_choice.h"
 
 #include <gtest/gtest.h>
 

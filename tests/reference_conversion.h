@@ -10,7 +10,7 @@
 
 #include "convert/file_type.h"
 #include "convert/rules.h"
-#include "stream/batch_stream.h"
+#include "stream/in_place.h"
 #include "text/line_writer.h"
 #include "text/text_line.h"
 
@@ -30,7 +30,8 @@ inline std::vector<std::string_view> referenceLines(std::string_view input) {
 }
 
 inline std::string referenceConversion(FileType type, std::string_view input) {
-  std::string output(input.size() + BatchStream::kMargin, '\0');
+  // The event message is the only output line longer than its input line with its LF.
+  std::string output(input.size() + InPlace::kFirstLineGrowth + InPlace::kLastLineGrowth, '\0');
   LineWriter writer(output.data());
   const std::vector<std::string_view> lines = referenceLines(input);
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "convert/rules.h"
-#include "stream/batch_stream.h"
+#include "stream/in_place.h"
 #include "text/text_line.h"
 
-// Two paths lead through a batch. The fast one (fast_path_kernels.h) finds
-// line ends 64 bytes at a time, and each line's separator 32 bytes at a time
+// Two paths lead through a batch. The fast one (fast_path_kernels.cpp) finds
+// line ends a chunk at a time, and each line's separator 32 bytes at a time
 // from its start, and forms each line without a call; the slow one here
 // takes the lines one at a time through the rules.
 // The slow path takes over from the first line that holds a NUL byte, which
@@ -21,13 +21,15 @@ namespace {
 // its first NUL and handed to `onLine`.
 template <typename OnLine>
 void forEachLine(char* from, const LineBatch& batch, OnLine&& onLine) {
-  char* const lastLine = batch.lastLine();
-  while (from < lastLine) {
-    char* const lf = static_cast<char*>(std::memchr(from, '\n', static_cast<std::size_t>(lastLine - from)));
+  char* const wholeLinesEnd = batch.wholeLinesEnd();
+  while (from < wholeLinesEnd) {
+    char* const lf = static_cast<char*>(std::memchr(from, '\n', static_cast<std::size_t>(wholeLinesEnd - from)));
     onLine(cutAtNul({from, static_cast<std::size_t>(lf - from)}));
     from = lf + 1;
   }
-  if (batch.holdsLastLine()) onLine(cutAtNul({lastLine, static_cast<std::size_t>(batch.end() - lastLine)}));
+  if (batch.holdsLastLine()) {
+    onLine(cutAtNul({wholeLinesEnd, static_cast<std::size_t>(batch.end() - wholeLinesEnd)}));
+  }
 }
 
 ConvertedBatch converted(const char* outputBegin, const char* outputEnd, const char* unconverted) {
@@ -53,36 +55,28 @@ ConvertedBatch ConversionPass::convertBatch(const LineBatch& batch) {
 // Every line is converted where it lies. TYP and CSV lines keep their
 // places: their output starts with the batch, and no output line is longer
 // than its input line, but for the file's last line when it has no LF,
-// which takes a byte of the stream's margin.
+// which takes InPlace::kLastLineGrowth bytes after the block.
 ConvertedBatch ConversionPass::convertKeyValueLines(const LineBatch& batch, char separator) const {
-  const FastPathResult fast = fastPath_.keyValueLines(batch.begin(), batch.lastLine(), separator);
+  const FastPathResult fast = fastPath_.keyValueLines(batch.begin(), batch.wholeLinesEnd(), separator);
   LineWriter writer(fast.outputEnd);
-  forEachLine(fast.unconverted, batch, [&](std::string_view line) {
-    if (separator == ':') {
-      convertTypLine(line, writer);
-    } else {
-      convertCsvLine(line, writer);
-    }
-  });
+  forEachLine(fast.unconverted, batch, [&](std::string_view line) { convertKeyValueLine(line, separator, writer); });
   return converted(batch.begin(), writer.end(), batch.end());
 }
 
 // The fields of ZTP and WTW lines change places, so their output starts
-// kOutputLag bytes before the batch, in the stream's margin, and stays that
-// far behind. The event message is 16 bytes longer than the file's first
-// line when the line has an LF, so the first batch starts 16 bytes earlier
-// still; after it, each output line is exactly as long as its input line. A
-// batch always holds at least one line: the file's first is either followed
-// by an LF in it, or is the file's last line.
+// InPlace::kOutputLag bytes before the batch and stays at least that far
+// behind. The event message is longer than the file's first line, so the
+// first batch starts InPlace::kFirstLineGrowth bytes earlier still; after
+// it, each output line is exactly as long as its input line. A batch always holds at
+// least one line: the file's first is either followed by an LF in it, or is
+// the file's last line.
 ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
-  constexpr std::size_t kEventMessageGrowth = 16;
-  static_assert(kOutputLag + kEventMessageGrowth <= BatchStream::kMargin);
   char* from = batch.begin();
-  char* const outputBegin = from - kOutputLag - (atFirstLine_ ? kEventMessageGrowth : 0);
+  char* const outputBegin = from - InPlace::kOutputLag - (atFirstLine_ ? InPlace::kFirstLineGrowth : 0);
   LineWriter writer(outputBegin);
   if (atFirstLine_) {
     atFirstLine_ = false;
-    const auto wholeLines = static_cast<std::size_t>(batch.lastLine() - from);
+    const auto wholeLines = static_cast<std::size_t>(batch.wholeLinesEnd() - from);
     auto* const lf = static_cast<char*>(std::memchr(from, '\n', wholeLines));
     const std::string_view firstLine = lf != nullptr ? std::string_view(from, static_cast<std::size_t>(lf - from))
                                                      : std::string_view(from, batch.size());
@@ -90,7 +84,7 @@ ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
     if (lf == nullptr) return converted(outputBegin, writer.end(), batch.end());
     from = lf + 1;
   }
-  const FastPathResult fast = fastPath_.ztpLines(from, batch.lastLine(), writer.end());
+  const FastPathResult fast = fastPath_.ztpLines(from, batch.wholeLinesEnd(), writer.end());
   writer = LineWriter(fast.outputEnd);
   forEachLine(fast.unconverted, batch, [&](std::string_view line) { convertZtpLine(line, false, writer); });
   return converted(outputBegin, writer.end(), batch.end());
@@ -99,9 +93,9 @@ ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
 // A WTW pair whose second line is not in the batch is left unconverted to
 // open the next batch, so a pair is always formed from lines of one batch.
 ConvertedBatch ConversionPass::convertWtwLines(const LineBatch& batch) const {
-  char* const outputBegin = batch.begin() - kOutputLag;
+  char* const outputBegin = batch.begin() - InPlace::kOutputLag;
   WtwPairing pairing;
-  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.lastLine(), outputBegin, pairing);
+  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.wholeLinesEnd(), outputBegin, pairing);
   LineWriter writer(fast.outputEnd);
   forEachLine(fast.unconverted, batch, [&](std::string_view line) {
     if (pairing.offer(line)) convertWtwLine(pairing.firstLine(), line, writer);

@@ -15,11 +15,18 @@ void convertZtpLine(std::string_view line, bool isFirstLine, LineWriter& outputL
 /// WTW: a pair of lines becomes the second's body TAB the first's body.
 void convertWtwLine(std::string_view firstLine, std::string_view secondLine, LineWriter& outputLines);
 
+/// TYP and CSV: KEY `separator` VALUE becomes KEY TAB VALUE.
+void convertKeyValueLine(std::string_view line, char separator, LineWriter& outputLines);
+
 /// TYP: KEY:VALUE becomes KEY TAB VALUE.
-void convertTypLine(std::string_view line, LineWriter& outputLines);
+inline void convertTypLine(std::string_view line, LineWriter& outputLines) {
+  convertKeyValueLine(line, ':', outputLines);
+}
 
 /// CSV: KEY,VALUE becomes KEY TAB VALUE.
-void convertCsvLine(std::string_view line, LineWriter& outputLines);
+inline void convertCsvLine(std::string_view line, LineWriter& outputLines) {
+  convertKeyValueLine(line, ',', outputLines);
+}
 
 /// How WTW lines pair up. Pairing depends on the lines before: a line with
 /// an empty body cannot open a pair and is passed over, and the line after a

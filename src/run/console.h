@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/byte_string.h"
+#include "memory/byte_string.h"
 
 namespace stpconv {
 

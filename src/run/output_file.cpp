@@ -1,7 +1,7 @@
 #include "run/output_file.h"
 
 #include "run/platform.h"
-#include "text/byte_buffer.h"
+#include "memory/byte_buffer.h"
 
 namespace stpconv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "run/byte_sink.h"
 #include "run/console.h"
-#include "text/byte_string.h"
+#include "memory/byte_string.h"
 
 namespace stpconv {
 

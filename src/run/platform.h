@@ -3,7 +3,7 @@
 // (platform_posix.cpp, platform_windows.cpp). Two other places differ by
 // system, for reasons of their own: the entry point (main.cpp), whose
 // signature does, and large buffers, which ask Linux for huge pages
-// (text/byte_buffer.h).
+// (memory/byte_buffer.h).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/byte_string.h"
+#include "memory/byte_string.h"
 
 namespace stpconv::platform {
 

@@ -8,7 +8,7 @@
 #include "run/output_file.h"
 #include "run/platform.h"
 #include "stream/batch_stream.h"
-#include "text/byte_string.h"
+#include "memory/byte_string.h"
 
 namespace stpconv {
 namespace {

@@ -5,6 +5,11 @@
 #include "text/line_scan.h"
 
 namespace stpconv {
+namespace {
+
+std::size_t withMargins(std::size_t blockSize) { return InPlace::kMarginBefore + blockSize + InPlace::kMarginAfter; }
+
+}  // namespace
 
 BatchStream::Start BatchStream::start() {
   switch (readMore()) {
@@ -55,19 +60,19 @@ void BatchStream::dropConverted() {
 }
 
 std::span<char> BatchStream::makeRoomForRead() {
-  if (!block_.reserve(kMargin + blockSize_ + kMargin, 0)) return {};
+  if (!block_.reserve(withMargins(blockSize_), 0)) return {};
   dropConverted();
   // Memory stays that of one block for the rest of the input; if the smaller
   // block cannot be had, the larger one serves.
   if (blockSize_ > firstBlockSize_ && end_ <= firstBlockSize_ / 2 &&
-      block_.resize(kMargin + firstBlockSize_ + kMargin, kMargin + end_)) {
+      block_.resize(withMargins(firstBlockSize_), InPlace::kMarginBefore + end_)) {
     blockSize_ = firstBlockSize_;
   }
   // A line that fills the whole block has no LF yet; doubling keeps the cost
   // of copying it linear in its length, however long it turns out to be.
   if (end_ == blockSize_) {
     const std::size_t bigger = blockSize_ * 2;
-    if (bigger <= blockSize_ || !block_.reserve(kMargin + bigger + kMargin, kMargin + end_)) return {};
+    if (bigger <= blockSize_ || !block_.reserve(withMargins(bigger), InPlace::kMarginBefore + end_)) return {};
     blockSize_ = bigger;
   }
   return {data() + end_, blockSize_ - end_};

@@ -6,7 +6,8 @@
 
 #include "stream/byte_source.h"
 #include "stream/line_batch.h"
-#include "text/byte_buffer.h"
+#include "memory/byte_buffer.h"
+#include "stream/in_place.h"
 
 namespace stpconv {
 
@@ -16,20 +17,12 @@ namespace stpconv {
 /// lasts. Only the unfinished line at the end of a block (and any lines a
 /// batch hands back) is kept, and moved to the front, for the next read to
 /// complete. A line longer than the block makes the block grow while it lasts.
+/// The block keeps the margins of InPlace before and after it, for the
+/// conversion, which forms a batch's output where its lines lie.
 class BatchStream {
  public:
   /// The most read at a time, and so the largest batch while lines are shorter.
   static constexpr std::size_t kBlockSize = std::size_t{512} * 1024;
-  /// Bytes kept free before the block's first byte and after its last, for
-  /// the conversion, which forms a batch's output where its lines lie:
-  /// - short fields are read 64 bytes at a time: up to 63 bytes past the end;
-  /// - ZTP and WTW output is kept 64 bytes before its input (kOutputLag), and
-  ///   the ZTP event message makes the file's first line 16 bytes longer:
-  ///   up to 80 bytes before the first line;
-  /// - a last line without LF gains a byte when its line end becomes CR LF.
-  /// 128 holds each of them.
-  static constexpr std::size_t kMargin = 128;
-
   explicit BatchStream(ByteSource& source, std::size_t blockSize = kBlockSize)
       : source_(source), firstBlockSize_(blockSize), blockSize_(blockSize) {}
   BatchStream(const BatchStream&) = delete;
@@ -59,11 +52,11 @@ class BatchStream {
   [[nodiscard]] Read readMore();
   [[nodiscard]] std::span<char> makeRoomForRead();
   [[nodiscard]] bool takeBatch(LineBatch& batch);
-  [[nodiscard]] char* data() const { return block_.data() + kMargin; }
+  [[nodiscard]] char* data() const { return block_.data() + InPlace::kMarginBefore; }
   void dropConverted();
 
   ByteSource& source_;
-  ByteBuffer block_;  // kMargin bytes, the block, kMargin bytes
+  ByteBuffer block_;  // InPlace::kMarginBefore bytes, the block, InPlace::kMarginAfter bytes
   std::size_t firstBlockSize_;
   std::size_t blockSize_;
   std::size_t begin_ = 0;        // the first byte not yet converted: where the next batch begins

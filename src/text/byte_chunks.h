@@ -1,38 +1,27 @@
-// 64 bytes at a time: comparing, looking for NUL, copying and counting, each
-// piece beside its portable twin. What a file gets from here depends on which
-// build it compiles: the one that builds the AVX2 path defines
-// STPCONV_ISA_AVX2 and includes this inside the AVX2 region (processor.h),
-// the one that builds the portable path defines STPCONV_ISA_PORTABLE; every
-// other file gets the build every processor of its kind runs, SSE2 on x86-64
-// and the portable one elsewhere. Each build is its own namespace.
+// 32 and 64 bytes at a time: comparing, looking for NUL, copying and
+// counting, each piece beside its portable twin. A file gets the pieces of
+// the build it is compiled for (dispatch/target.h), in that build's
+// namespace.
 #pragma once
 
-#include "text/processor.h"
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
-#if defined(STPCONV_ISA_AVX2)
-#define STPCONV_ISA avx2
-#elif defined(STPCONV_ISA_PORTABLE) || !defined(STPCONV_SSE2_PATH)
-#define STPCONV_ISA portable
-#define STPCONV_ISA_PORTABLE 1
-#else
-#define STPCONV_ISA sse2
-#define STPCONV_ISA_SSE2 1
-#endif
+#include "dispatch/target.h"
 
-// For the few small functions on the hot path that the compiler would
-// otherwise call once per 64 bytes.
-#define STPCONV_ALWAYS_INLINE inline __attribute__((always_inline))
-
+STPCONV_TARGET_REGION_BEGIN
 namespace stpconv {
 inline namespace STPCONV_ISA {
 
 /// One bit for each of the 32 bytes at `at`, the first byte in the lowest
 /// bit: set where the byte equals `byte`.
 STPCONV_ALWAYS_INLINE std::uint32_t bytesEqual32(const char* at, char byte) {
-#if defined(STPCONV_ISA_AVX2)
+#if defined(STPCONV_TARGET_AVX2)
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(byte))));
-#elif defined(STPCONV_ISA_SSE2)
+#elif defined(STPCONV_TARGET_SSE2)
   const __m128i wanted = _mm_set1_epi8(byte);
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
@@ -58,29 +47,35 @@ STPCONV_ALWAYS_INLINE std::uint32_t bytesEqual32(const char* at, char byte) {
 #endif
 }
 
-/// The same for the 64 bytes at `at`.
-STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual64(const char* at, char byte) {
-  return std::uint64_t{bytesEqual32(at, byte)} | (std::uint64_t{bytesEqual32(at + 32, byte)} << 32);
+/// The same for the `kBytes` bytes at `at`, 32 or 64 of them.
+template <std::size_t kBytes>
+STPCONV_ALWAYS_INLINE std::uint64_t bytesEqual(const char* at, char byte) {
+  static_assert(kBytes == 32 || kBytes == 64);
+  if constexpr (kBytes == 32) {
+    return bytesEqual32(at, byte);
+  } else {
+    return std::uint64_t{bytesEqual32(at, byte)} | (std::uint64_t{bytesEqual32(at + 32, byte)} << 32);
+  }
 }
 
-/// Whether any of the `kBytes` bytes at `at`, a multiple of 64, is a NUL:
+/// Whether any of the `kBytes` bytes at `at`, a multiple of 32, is a NUL:
 /// the smallest of them is 0.
 template <std::size_t kBytes>
 STPCONV_ALWAYS_INLINE bool holdsNul(const char* at) {
-  static_assert(kBytes % 64 == 0);
-#if defined(STPCONV_ISA_AVX2)
+  static_assert(kBytes % 32 == 0);
+#if defined(STPCONV_TARGET_AVX2)
   const auto* words = reinterpret_cast<const __m256i*>(at);
   __m256i least = _mm256_loadu_si256(words);
   for (std::size_t i = 1; i < kBytes / 32; ++i) least = _mm256_min_epu8(least, _mm256_loadu_si256(words + i));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-#elif defined(STPCONV_ISA_SSE2)
+#elif defined(STPCONV_TARGET_SSE2)
   const auto* words = reinterpret_cast<const __m128i*>(at);
   __m128i least = _mm_loadu_si128(words);
   for (std::size_t i = 1; i < kBytes / 16; ++i) least = _mm_min_epu8(least, _mm_loadu_si128(words + i));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
 #else
-  std::uint64_t nuls = 0;
-  for (std::size_t i = 0; i < kBytes / 64; ++i) nuls |= bytesEqual64(at + 64 * i, '\0');
+  std::uint32_t nuls = 0;
+  for (std::size_t i = 0; i < kBytes / 32; ++i) nuls |= bytesEqual32(at + 32 * i, '\0');
   return nuls != 0;
 #endif
 }
@@ -88,9 +83,9 @@ STPCONV_ALWAYS_INLINE bool holdsNul(const char* at) {
 /// 32 bytes held apart from memory: in one register where the processor
 /// has 32-byte ones, in two 16-byte ones with SSE2.
 struct Bytes32 {
-#if defined(STPCONV_ISA_AVX2)
+#if defined(STPCONV_TARGET_AVX2)
   __m256i word;
-#elif defined(STPCONV_ISA_SSE2)
+#elif defined(STPCONV_TARGET_SSE2)
   __m128i words[2];
 #else
   char bytes[32];
@@ -99,9 +94,9 @@ struct Bytes32 {
 
 STPCONV_ALWAYS_INLINE Bytes32 load32(const char* from) {
   Bytes32 held;
-#if defined(STPCONV_ISA_AVX2)
+#if defined(STPCONV_TARGET_AVX2)
   held.word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-#elif defined(STPCONV_ISA_SSE2)
+#elif defined(STPCONV_TARGET_SSE2)
   held.words[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   held.words[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
 #else
@@ -111,9 +106,9 @@ STPCONV_ALWAYS_INLINE Bytes32 load32(const char* from) {
 }
 
 STPCONV_ALWAYS_INLINE void store32(char* to, const Bytes32& held) {
-#if defined(STPCONV_ISA_AVX2)
+#if defined(STPCONV_TARGET_AVX2)
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), held.word);
-#elif defined(STPCONV_ISA_SSE2)
+#elif defined(STPCONV_TARGET_SSE2)
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), held.words[0]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), held.words[1]);
 #else
@@ -144,7 +139,7 @@ STPCONV_ALWAYS_INLINE void store(char* to, const Bytes<kSize>& held) {
 /// The position of the lowest set bit, counted from 0; when no bit is set,
 /// some position from 0 to 64, for a caller that writes it but never uses it.
 STPCONV_ALWAYS_INLINE std::size_t lowestBitOrAny(std::uint64_t bits) {
-#if defined(STPCONV_ISA_AVX2)
+#if defined(STPCONV_TARGET_AVX2)
   return _tzcnt_u64(bits);  // one TZCNT, which gives 64 for none
 #else
   // Without TZCNT, a count that must be 64 for none costs a test; a bit of
@@ -156,7 +151,7 @@ STPCONV_ALWAYS_INLINE std::size_t lowestBitOrAny(std::uint64_t bits) {
 /// The number of set bits. Without the POPCNT instruction, which the x86-64
 /// baseline lacks, std::popcount is a library call; this is ten inline steps.
 STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {
-#if defined(STPCONV_ISA_SSE2)
+#if defined(STPCONV_TARGET_SSE2)
   bits -= (bits >> 1) & 0x5555555555555555;
   bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
@@ -168,3 +163,4 @@ STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {
 
 }  // namespace STPCONV_ISA
 }  // namespace stpconv
+STPCONV_TARGET_REGION_END

@@ -1,4 +1,6 @@
-#include "convert/fast_path.h"
+#include "dispatch/fast_path_choice.h"
+
+#include "dispatch/processor.h"
 
 namespace stpconv {
 namespace {
@@ -6,12 +8,12 @@ namespace {
 // Every processor of this kind runs all but the last; the last only where
 // the processor has the AVX2 features.
 constexpr const FastPath* kBuilt[] = {
-    &kPortableFastPath,
+    &builds::portable::kFastPath,
 #if defined(STPCONV_SSE2_PATH)
-    &kSse2FastPath,
+    &builds::sse2::kFastPath,
 #endif
 #if defined(STPCONV_AVX2_PATH)
-    &kAvx2FastPath,
+    &builds::avx2::kFastPath,
 #endif
 };
 

@@ -1,27 +1,40 @@
-// The fast path's conversions, compiled once for each build of the fast path
-// (text/processor.h), in that build's namespace. Only the files that build a
-// fast path include this, each once.
-#pragma once
+// The fast path's conversions. This one source is compiled once for each
+// build of the fast path (dispatch/target.h), the build named on the
+// compiler's command line, into that build's namespace.
+#include "dispatch/target.h"
 
+#if defined(STPCONV_TARGET_BUILT)
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 #include <string_view>
 
 #include "convert/fast_path.h"
-#include "text/line_writer.h"
+#include "stream/in_place.h"
+#include "text/byte_chunks.h"
 #include "text/line_scan.h"
+#include "text/line_writer.h"
 #include "text/text_line.h"
 
 // Every entry point inlines all it calls: one function per conversion, with
 // nothing called per line.
 #define STPCONV_FAST_PATH_ENTRY __attribute__((flatten))
 
+STPCONV_TARGET_REGION_BEGIN
 namespace stpconv {
 inline namespace STPCONV_ISA {
 namespace kernels {
 
-// How many line ends LineScanner writes for every 64 bytes, whatever their
+#if defined(STPCONV_COUNT_KERNEL_RUNS)
+std::size_t runCount = 0;
+std::size_t runs() { return runCount; }
+STPCONV_ALWAYS_INLINE void countRun() { ++runCount; }
+#else
+STPCONV_ALWAYS_INLINE void countRun() {}
+#endif
+
+// How many line ends LineScanner writes for every chunk, whatever their
 // number: lines with a key and a value are mostly longer than 40 bytes, where
 // 3 measured best (4 cost 6 % more); WTW lines alternate short keys and
 // values, about 22 bytes, where 5 took 25 % less time than 3.
@@ -35,13 +48,15 @@ STPCONV_ALWAYS_INLINE bool isPair(const char* begin, const char* stop, const cha
   return stop - begin >= 2 && lf - stop >= 2;
 }
 
-// A field moved towards the front of the block: a short one as 64 bytes,
-// since a fixed-size copy costs less than a branch on its length would (all
-// 64 are read before any is written, so the two places may overlap). What
-// lands past the field is rewritten by what follows it.
+// A field moved towards the front of the block: a short one as one chunk,
+// since a fixed-size copy costs less than a branch on its length would (the
+// whole chunk is read before any of it is written, so the two places may
+// overlap). What lands past the field is rewritten by what follows it.
 STPCONV_ALWAYS_INLINE char* putField(char* to, const char* from, std::size_t size) {
-  if (size <= 64) {
-    store(to, load<64>(from));
+  constexpr std::size_t kCopy = InPlace::kChunk;
+  static_assert(InPlace::copyFits(kCopy, 0));
+  if (size <= kCopy) {
+    store(to, load<kCopy>(from));
   } else {
     std::memmove(to, from, size);
   }
@@ -57,7 +72,8 @@ STPCONV_ALWAYS_INLINE char* putLineEnd(char* to) {
 // A pair's separator becomes its TAB and its last byte the CR, so its output
 // has exactly its length and stays where it is. The lines passed over are
 // closed up by moving the lines kept after them forward, a run at a time.
-STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to, char separator) {
+STPCONV_FAST_PATH_ENTRY FastPathResult keyValueLines(char* from, char* to, char separator) {
+  countRun();
   char* kept = from;  // where the next kept bytes go
   char* run = from;   // the lines kept since the last one passed over
   char* begin = from;
@@ -81,12 +97,13 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult keyValueLines(char* from, char* to
   return {begin, kept + (begin - run)};
 }
 
-// Puts `second TAB first CR LF` at `out` with the first field, of at most
-// kHeld bytes, held in registers while the second moves in front of it. The
-// held bytes land less than 64 bytes past the field: on bytes already read.
-template <std::size_t kHeld>
+// Puts `second TAB first CR LF` at `out` with the first field, of
+// `kShortest` to `kHeld` bytes, held in registers while the second moves in
+// front of it.
+template <std::size_t kHeld, std::size_t kShortest>
 STPCONV_ALWAYS_INLINE char* putSwappedHeld(char* out, const char* first, std::size_t firstSize, const char* second,
                                            std::size_t secondSize) {
+  static_assert(InPlace::copyFits(kHeld, kShortest));
   const Bytes<kHeld> held = load<kHeld>(first);
   out = putField(out, second, secondSize);
   *out++ = '\t';
@@ -96,21 +113,24 @@ STPCONV_ALWAYS_INLINE char* putSwappedHeld(char* out, const char* first, std::si
 
 // Puts `second TAB first CR LF` at `out`, for a line (or a WTW pair of
 // lines) that holds `first`, then at least one byte, then `second`, then at
-// least one byte before its LF. `out` lies at least kOutputLag bytes before
-// `first`, and the output is no longer than the input, so the lag holds for
-// the lines after. The first field is held apart while the second moves in
-// front of it: in registers when short (nearly always), else in `scratch`;
-// one too long even for that is moved with its line, and the two fields
-// rotated in place. A first field of up to 32 bytes takes a path of its
-// own: it is most often a key or a name, of much the same length line after
-// line, so the branch is well predicted, and half the bytes move (7 % less
-// time for ZTP). The second is any length, and a branch on it would cost
-// more than it saves.
+// least one byte before its LF. `out` lies at least InPlace::kOutputLag
+// bytes before `first`, and the output is no longer than the input, so the
+// lag holds for the lines after. The first field is held apart while the
+// second moves in front of it: in registers when short (nearly always), in
+// one size class of copy up to the widest, else in `scratch`; one too long
+// even for that is moved with its line, and the two fields rotated in place.
+// A first field of up to 32 bytes takes a path of its own: it is most often
+// a key or a name, of much the same length line after line, so the branch
+// is well predicted, and half the bytes move (7 % less time for ZTP). The
+// second is any length, and a branch on it would cost more than it saves.
 STPCONV_ALWAYS_INLINE char* putSwapped(char* out, const char* first, std::size_t firstSize, const char* second,
                                        std::size_t secondSize, std::span<char> scratch) {
-  if (firstSize <= 32) return putSwappedHeld<32>(out, first, firstSize, second, secondSize);
-  if (firstSize <= 64) return putSwappedHeld<64>(out, first, firstSize, second, secondSize);
-  if (firstSize <= 128) return putSwappedHeld<128>(out, first, firstSize, second, secondSize);
+  constexpr std::size_t kRegister = 32;
+  constexpr std::size_t kChunk = InPlace::kChunk;
+  constexpr std::size_t kWidest = InPlace::kWidestCopy;
+  if (firstSize <= kRegister) return putSwappedHeld<kRegister, 0>(out, first, firstSize, second, secondSize);
+  if (firstSize <= kChunk) return putSwappedHeld<kChunk, kRegister + 1>(out, first, firstSize, second, secondSize);
+  if (firstSize <= kWidest) return putSwappedHeld<kWidest, kChunk + 1>(out, first, firstSize, second, secondSize);
   if (firstSize <= scratch.size()) {
     std::memcpy(scratch.data(), first, firstSize);
     out = putField(out, second, secondSize);
@@ -118,13 +138,7 @@ STPCONV_ALWAYS_INLINE char* putSwapped(char* out, const char* first, std::size_t
     std::memcpy(out, scratch.data(), firstSize);
     return putLineEnd(out + firstSize);
   }
-  const auto span = static_cast<std::size_t>(second + secondSize - first);
-  const std::size_t gap = span - firstSize - secondSize;
-  std::memmove(out, first, span);                                   // first, gap, second
-  std::rotate(out, out + firstSize + gap, out + span);              // second, first, gap
-  std::memmove(out + secondSize + 1, out + secondSize, firstSize);  // second, a byte, first
-  out[secondSize] = '\t';
-  return putLineEnd(out + secondSize + 1 + firstSize);
+  return putLineEnd(putSwappedFields(out, {second, secondSize}, {first, firstSize}));
 }
 
 // Where a first field too long for registers is held: fields of a few KiB
@@ -133,7 +147,8 @@ constexpr std::size_t kScratchSize = 4096;
 
 // A ZTP pair line `key , value X LF` becomes `value TAB key CR LF`, exactly
 // its own length. Lines passed over leave their bytes to the lines after.
-STPCONV_FAST_PATH_ENTRY inline FastPathResult ztpLines(char* from, char* to, char* out) {
+STPCONV_FAST_PATH_ENTRY FastPathResult ztpLines(char* from, char* to, char* out) {
+  countRun();
   char scratch[kScratchSize];
   char* begin = from;
   LineScanner<kPairLineEndsPerChunk> scanner(from, to);
@@ -154,7 +169,8 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult ztpLines(char* from, char* to, cha
 // A WTW pair `first X LF second Y LF` becomes `second TAB first CR LF`, a
 // byte shorter than the two lines. Which lines pair is WtwPairing's rule,
 // followed here with its state held in registers.
-STPCONV_FAST_PATH_ENTRY inline FastPathResult wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
+STPCONV_FAST_PATH_ENTRY FastPathResult wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
+  countRun();
   char scratch[kScratchSize];
   bool open = pairing.open();
   const char* first = pairing.firstLine().data();  // the waiting first line's body
@@ -180,10 +196,20 @@ STPCONV_FAST_PATH_ENTRY inline FastPathResult wtwLines(char* from, char* to, cha
   return {begin, out};
 }
 
-#define STPCONV_NAME_OF(isa) #isa
-#define STPCONV_NAME(isa) STPCONV_NAME_OF(isa)
-constexpr FastPath kFastPath{STPCONV_NAME(STPCONV_ISA), keyValueLines, ztpLines, wtwLines};
-
 }  // namespace kernels
 }  // namespace STPCONV_ISA
+
+// Declared where the builds are chosen from (dispatch/fast_path_choice.h).
+namespace builds::STPCONV_ISA {
+extern const FastPath kFastPath{
+    STPCONV_TEXT(STPCONV_ISA), kernels::keyValueLines, kernels::ztpLines, kernels::wtwLines,
+#if defined(STPCONV_COUNT_KERNEL_RUNS)
+    kernels::runs,
+#endif
+};
+}  // namespace builds::STPCONV_ISA
+
 }  // namespace stpconv
+STPCONV_TARGET_REGION_END
+
+#endif
