@@ -1,12 +1,16 @@
 // Which build of the fast path runs. Every build is checked against the
 // plain reference by the conversion tables; this checks that the program
-// runs the fastest one the processor can.
+// chooses the fastest one the processor can run, and that its conversions
+// are the ones that do the work.
 #include "dispatch/fast_path_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "stream_conversion.h"
+#include "test_inputs.h"
 
 namespace stpconv {
 namespace {
@@ -17,22 +21,47 @@ std::vector<std::string> namesOf(std::span<const FastPath* const> fastPaths) {
   return names;
 }
 
-TEST(FastPath, TheFastestBuildTheProcessorRunsIsChosen) {
+std::vector<std::string> expectedBuilds() {
 #if !defined(STPCONV_AVX2_PATH)
-  EXPECT_EQ(std::vector<std::string>{"portable"}, namesOf(runnableFastPaths()));
-  GTEST_SKIP() << "this program has only the portable build of the fast path (not x86-64, or built portable)";
+  return {"portable"};
 #else
   // Asked here apart from the program's own check, so that a check that
   // never says yes cannot pass unseen.
   __builtin_cpu_init();
-  const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-  if (!hasAvx2) {
-    EXPECT_EQ((std::vector<std::string>{"portable", "sse2"}), namesOf(runnableFastPaths()));
-    EXPECT_STREQ("sse2", chosenFastPath().name);
-    GTEST_SKIP() << "this processor has no AVX2: the AVX2 build is neither run nor checked here";
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2")) return {"portable", "sse2"};
+  return {"portable", "sse2", "avx2"};
+#endif
+}
+
+// Converts `input` as the program does, with the pass's own choice of build.
+void convertAsTheProgramDoes(FileType type, std::string_view input) {
+  testing::CutSource source(input, input.size());
+  BatchStream stream(source);
+  ConversionPass pass(type);
+  testing::StringSink sink;
+  ASSERT_EQ(BatchStream::Start::Read, stream.start());
+  ASSERT_EQ(ConversionResult::Done, convertInput(stream, pass, sink));
+  ASSERT_FALSE(sink.bytes_.empty());
+}
+
+TEST(FastPath, TheFastestBuildTheProcessorRunsIsChosenAndDoesTheWork) {
+  const std::vector<std::string> expected = expectedBuilds();
+  EXPECT_EQ(expected, namesOf(runnableFastPaths()));
+  EXPECT_EQ(expected.back(), chosenFastPath().name);
+  // For every format, only the chosen build's conversions run.
+  const std::string input = "Pump 3 stopped\r\nKEY,VALUE\r\nTEMP:25\r\nLINE 1\r\nLINE 2\r\n";
+  for (const auto& [type, name] : testing::kFileTypes) {
+    std::vector<std::size_t> runsBefore;
+    for (const FastPath* fastPath : runnableFastPaths()) runsBefore.push_back(fastPath->runs());
+    convertAsTheProgramDoes(type, input);
+    for (std::size_t i = 0; i < runsBefore.size(); ++i) {
+      const FastPath& fastPath = *runnableFastPaths()[i];
+      const bool ran = fastPath.runs() > runsBefore[i];
+      EXPECT_EQ(&fastPath == &chosenFastPath(), ran) << name << ": the " << fastPath.name << " build";
+    }
   }
-  EXPECT_EQ((std::vector<std::string>{"portable", "sse2", "avx2"}), namesOf(runnableFastPaths()));
-  EXPECT_STREQ("avx2", chosenFastPath().name);
+#if defined(STPCONV_AVX2_PATH)
+  if (expected.back() != "avx2") GTEST_SKIP() << "this processor has no AVX2: the AVX2 build is neither run nor checked here";
 #endif
 }
 

@@ -49,6 +49,8 @@ TEST(CsvConversion, KeyCommaValueBecomesKeyTabValue) {
       {"KEY,", ""},
       {"\"A,B\",XY\r\n", "\"A\tB\",XY\r\n"},  // no quoting: the first comma splits
       {"", ""},
+      {"AB,C\0D\r\nEF,GH\r\n"s, "AB\t\r\nEF\tGH\r\n"},  // text ends at the NUL: C is the dropped last character
+      {"AB\0,CD\r\nEF,GH\r\n"s, "EF\tGH\r\n"},          // and a comma after it splits nothing
   });
 }
 
@@ -64,6 +66,8 @@ TEST(ZtpConversion, FirstLineIsTheEventMessageThenValueTabKey) {
       {"M\r\nXY,7\r\nAB,", "EVENT MESSAGE=\"M\"\r\n7\tXY\r\n"},
       {"M\r\nKEY,42", "EVENT MESSAGE=\"M\"\r\n4\tKEY\r\n"},
       {"\xE9\r\n\xE8\xE8,\xFF\r\n", "EVENT MESSAGE=\"\xE9\"\r\n\xFF\t\xE8\xE8\r\n"},
+      {"M\0X\r\nAB,C\0D\r\nEF\0,GH\r\nIJ,KL\r\n"s,  // a line's text ends at its first NUL
+       "EVENT MESSAGE=\"\"\r\n\tAB\r\nKL\tIJ\r\n"},
   });
 }
 
@@ -79,6 +83,8 @@ TEST(WtwConversion, PairsOfLinesBecomeSecondTabFirst) {
       {"\r\n\n\r\n", ""},
       {"", ""},
       {"\xE9\xE9\r\n\x80\x81\r\n", "\x80\x81\t\xE9\xE9\r\n"},
+      {"A1\r\nB\0C\r\nD1\r\nE1\r\n"s, "\tA1\r\nE1\tD1\r\n"},  // a second line's text ends at its NUL
+      {"\0X\r\nY1\r\nZ1\r\n"s, "Z1\tY1\r\n"},                // a NUL first leaves no body to open a pair
   });
 }
 

@@ -243,7 +243,10 @@ TEST(Console, EchoingIntoAFileOfTheRunIsLeftOutSoTheFileHoldsTheConversionOnce) 
   };
   const Case cases[] = {
       {"standard output appended to the input", sampleWtw(40000), "in.wtw", "in.wtw", FileType::Wtw},
-      {"standard output appended to the output file", sampleCsv(20000), "t.csv", "t.stp", FileType::Csv},
+      // Small enough for the echo to be gathered and written once the file's bytes are: a larger
+      // one goes out piece by piece, each at the offset the file's own write then covers again,
+      // and the file would come out right with the echo left in.
+      {"standard output appended to the output file", sampleCsv(200), "t.csv", "t.stp", FileType::Csv},
   };
   for (const auto& c : cases) {
     TempDir dir;
