@@ -1,12 +1,41 @@
 // How names cross between the program (UTF-8) and Windows (UTF-16).
 #include <gtest/gtest.h>
 
+#include "run/platform.h"
 #include "run/platform_windows.h"
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace stpconv::platform {
 namespace {
+
+// The results as plain strings: nothing, or "(failed)", when a call reports failure.
+std::optional<std::wstring> wideOf(std::string_view utf8) {
+  WideString wide;
+  if (!wideFromUtf8(utf8, wide)) return std::nullopt;
+  return std::wstring(wide.view());
+}
+
+std::string utf8Of(std::wstring_view wide) {
+  ByteString utf8;
+  return utf8FromWide(wide, utf8) ? std::string(utf8.view()) : "(failed)";
+}
+
+std::wstring longFormOf(std::wstring_view fullPath) {
+  WideString out;
+  return longPathForm(fullPath, out) ? std::wstring(out.view()) : L"(failed)";
+}
+
+std::wstring systemPathOf(std::wstring_view name) {
+  WideString out;
+  return systemPath(name, out) ? std::wstring(out.view()) : L"(failed)";
+}
 
 TEST(WindowsNames, EveryNameRoundTripsThroughUtf8) {
   const std::wstring names[] = {
@@ -16,12 +45,12 @@ TEST(WindowsNames, EveryNameRoundTripsThroughUtf8) {
       L"",
   };
   for (const std::wstring& name : names) {
-    const std::optional<std::wstring> back = wideFromUtf8(utf8FromWide(name));
+    const std::optional<std::wstring> back = wideOf(utf8Of(name));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(name, *back);
   }
-  EXPECT_EQ("Z\xC3\xA4hler_\xE6\xB8\xA9\xE5\xBA\xA6.csv", utf8FromWide(L"Z\u00e4hler_\u6e29\u5ea6.csv"));
-  EXPECT_EQ("\xF0\x9F\x93\x88", utf8FromWide(L"\U0001F4C8"));
+  EXPECT_EQ("Z\xC3\xA4hler_\xE6\xB8\xA9\xE5\xBA\xA6.csv", utf8Of(L"Z\u00e4hler_\u6e29\u5ea6.csv"));
+  EXPECT_EQ("\xF0\x9F\x93\x88", utf8Of(L"\U0001F4C8"));
 }
 
 TEST(WindowsNames, OnlyWellFormedUtf8IsTakenAsUtf8) {
@@ -41,7 +70,7 @@ TEST(WindowsNames, OnlyWellFormedUtf8IsTakenAsUtf8) {
       {"\x80", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.utf8, isValidUtf8(c.bytes)) << c.bytes;
-  EXPECT_FALSE(wideFromUtf8("caf\xE9.csv").has_value());
+  EXPECT_FALSE(wideOf("caf\xE9.csv").has_value());
 }
 
 TEST(WindowsNames, LongPathsTakeThePrefixedFormOfTheFullPath) {
@@ -57,7 +86,7 @@ TEST(WindowsNames, LongPathsTakeThePrefixedFormOfTheFullPath) {
       {L"\\\\?\\C:\\already\\in.csv", L"\\\\?\\C:\\already\\in.csv"},  // already prefixed
       {L"\\\\.\\COM1", L"\\\\.\\COM1"},                                    // a device
   };
-  for (const auto& c : cases) EXPECT_EQ(c.want, longPathForm(c.fullPath));
+  for (const auto& c : cases) EXPECT_EQ(c.want, longFormOf(c.fullPath));
 }
 
 // Names long enough to need the prefixed form, resolved by the system: a
@@ -68,15 +97,85 @@ TEST(WindowsNames, LongNamesAreResolvedByTheSystemBeforeThePrefixGoesOn) {
   wchar_t current[MAX_PATH];
   ASSERT_NE(0u, ::GetCurrentDirectoryW(MAX_PATH, current));
   ASSERT_TRUE(::SetCurrentDirectoryW(L"Z:\\tmp"));
-  const std::wstring driveRelative = systemPath(L"C:" + longName);
-  const std::wstring rootRelative = systemPath(L"\\" + longName);
-  const std::wstring relative = systemPath(L"sub\\..\\" + longName);
+  const std::wstring driveRelative = systemPathOf(L"C:" + longName);
+  const std::wstring rootRelative = systemPathOf(L"\\" + longName);
+  const std::wstring relative = systemPathOf(L"sub\\..\\" + longName);
   ASSERT_TRUE(::SetCurrentDirectoryW(current));
   EXPECT_TRUE(driveRelative.starts_with(L"\\\\?\\C:\\")) << "drive-relative";
   EXPECT_TRUE(driveRelative.ends_with(L"\\" + longName)) << "drive-relative";
   EXPECT_EQ(L"\\\\?\\Z:\\" + longName, rootRelative);
   EXPECT_EQ(L"\\\\?\\Z:\\tmp\\" + longName, relative);
-  EXPECT_EQ(L"short.csv", systemPath(L"short.csv"));  // under the limit, a name stays as it is
+  EXPECT_EQ(L"short.csv", systemPathOf(L"short.csv"));  // under the limit, a name stays as it is
+}
+
+// A share to make the current folder: under wine, a share is a folder of
+// the prefix (dosdevices/unc/SERVER/SHARE), made here through drive Z:; on
+// Windows, the system drive's administrative share. Empty when there is none.
+std::wstring shareForTheTest() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr) return L"\\\\localhost\\C$";
+  std::wstring prefix;
+  if (const wchar_t* set = ::_wgetenv(L"WINEPREFIX"); set != nullptr && *set != L'\0') {
+    prefix = set;
+  } else if (const wchar_t* home = ::_wgetenv(L"HOME"); home != nullptr) {
+    prefix = std::wstring(home) + L"/.wine";
+  } else {
+    return {};
+  }
+  std::wstring folder = L"Z:" + prefix;
+  for (const wchar_t* part : {L"dosdevices", L"unc", L"stpconv-test", L"share"}) {
+    folder += L"\\";
+    folder += part;
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return L"\\\\stpconv-test\\share";
+}
+
+// With a network folder current, as when the program starts from one, a
+// long name resolves on the share, and the long form names the share's file.
+TEST(WindowsNames, LongNamesResolveOnAUncCurrentFolder) {
+  const std::wstring share = shareForTheTest();
+  const std::wstring top = share + L"\\top-" + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring longLongForm = L"\\\\?\\UNC\\" + top.substr(2) + L"\\" + std::wstring(150, L'd');
+  if (share.empty() || (!::CreateDirectoryW(top.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
+    GTEST_SKIP() << "no share to make the current folder";
+  }
+  ASSERT_TRUE(::CreateDirectoryW(longLongForm.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::wstring fileName = std::wstring(150, L'f') + L".csv";
+  const HANDLE file = ::CreateFileW((longLongForm + L"\\" + fileName).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  ::CloseHandle(file);
+
+  wchar_t current[MAX_PATH];
+  ASSERT_NE(0u, ::GetCurrentDirectoryW(MAX_PATH, current));
+  ASSERT_TRUE(::SetCurrentDirectoryW(top.c_str()));
+  const std::wstring longName(300, L'x');
+  const std::wstring rootRelative = systemPathOf(L"\\" + longName);
+  const std::wstring relative = systemPathOf(L"sub\\..\\" + longName);
+  const std::string relativeFile = std::string(150, 'd') + "\\" + std::string(150, 'f') + ".csv";
+  const int fd = openForReading(relativeFile);
+  ASSERT_TRUE(::SetCurrentDirectoryW(current));
+  EXPECT_EQ(L"\\\\?\\UNC\\" + share.substr(2) + L"\\" + longName, rootRelative);
+  EXPECT_EQ(L"\\\\?\\UNC\\" + top.substr(2) + L"\\" + longName, relative);
+  EXPECT_GE(fd, 0) << "a file of a long relative name on the share";
+  if (fd >= 0) {
+    EXPECT_TRUE(closeFile(fd));
+  }
+}
+
+// Linux refuses a name of PATH_MAX bytes or more before any call; so does
+// Windows one longer than any path, and the system's own form of a name
+// grows fallibly.
+TEST(WindowsNames, ANameTooLongToHoldIsRefusedNotAborted) {
+  errno = 0;
+  EXPECT_EQ(-1, openForReading(std::string(3 * 32767 + 1, 'n')));
+  EXPECT_EQ(ENAMETOOLONG, errno);
+  EXPECT_EQ(L"(failed)", systemPathOf(std::wstring(40000, L'n')));
+  WideString wide;
+  ASSERT_TRUE(wide.assign(L"kept"));
+  EXPECT_FALSE(wide.resizeForFilling(SIZE_MAX / 16)) << "no memory holds this";
+  EXPECT_EQ(L"kept", wide.view());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace stpconv {
 
 /// A block of bytes whose size changes only through calls that report
 /// failure instead of throwing: every buffer whose size follows the input
+/// or a name (the block, names as typed, formed or handed to the system)
 /// goes through here, so running out of memory is one checked result
 /// wherever it happens.
 class ByteBuffer {

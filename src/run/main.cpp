@@ -1,18 +1,22 @@
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "run/platform.h"
 #include "run/run_conversion.h"
 
 #if defined(_WIN32)
+#include "memory/byte_string.h"
+#include "run/platform_windows.h"
+
 // Windows hands a narrow main its arguments in the ANSI code page, which
 // loses every character outside it: the wide entry point sees them all.
+// Only the first argument is used, as UTF-8, the form of the program's names.
 int wmain(int argc, wchar_t** argv) {
   stpconv::platform::prepareProcess();
-  const std::vector<std::string> arguments = stpconv::platform::argumentsInUtf8(argc, argv);
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  return stpconv::runConversion(views);
+  if (argc < 2) return stpconv::runConversion({});
+  stpconv::ByteString first;
+  const bool heldWhole = stpconv::platform::utf8FromWide(argv[1], first);
+  const std::string_view name = first.view();
+  return stpconv::runConversion({&name, 1}, heldWhole);
 }
 #else
 int main(int argc, char** argv) {

@@ -24,7 +24,7 @@ bool copyContents(int from, int to) {
 
 bool makeOutputName(std::string_view inputFileName, std::size_t extensionLength, ByteString& outputName) {
   return outputName.assign(inputFileName.substr(0, inputFileName.size() - extensionLength)) &&
-         outputName.append(".stp");
+         outputName.append(kOutputExtension);
 }
 
 OutputFile::~OutputFile() {

@@ -8,9 +8,7 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "memory/byte_string.h"
 
@@ -26,11 +24,6 @@ extern const std::string_view kConsoleLineEnd;
 /// replaced by the null device (so no file of ours lands on it), and a
 /// broken pipe or a file size limit turns into a failed write, not a signal.
 void prepareProcess();
-
-#if defined(_WIN32)
-/// The command-line arguments after the program's name, as UTF-8.
-[[nodiscard]] std::vector<std::string> argumentsInUtf8(int argc, wchar_t** argv);
-#endif
 
 // Names are byte strings, used exactly as given; a name with a NUL byte in it
 // names no file (cut at the NUL, it would name another).

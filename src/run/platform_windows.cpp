@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "run/platform.h"
 
@@ -31,22 +30,40 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 bool isHighSurrogate(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void appendUtf8(std::string& out, unsigned code) {
+// The longest name the system takes, in UTF-16 units, behind the \\?\ prefix:
+// a longer one names no file, as a name of PATH_MAX bytes or more on Linux.
+constexpr std::size_t kLongestName = 32767;
+
+bool appendUtf8(ByteString& out, unsigned code) {
+  char bytes[4];
+  std::size_t length = 0;
   if (code < 0x80) {
-    out += static_cast<char>(code);
+    bytes[length++] = static_cast<char>(code);
   } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    bytes[length++] = static_cast<char>(0xC0 | (code >> 6));
+    bytes[length++] = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    bytes[length++] = static_cast<char>(0xE0 | (code >> 12));
+    bytes[length++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (code & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    bytes[length++] = static_cast<char>(0xF0 | (code >> 18));
+    bytes[length++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (code & 0x3F));
   }
+  return out.append(std::string_view(bytes, length));
+}
+
+// A number's decimal digits, for names made up here.
+bool appendNumber(WideString& out, unsigned number) {
+  wchar_t digits[16];
+  std::size_t first = std::size(digits);
+  do {
+    digits[--first] = static_cast<wchar_t>(L'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  return out.append(std::wstring_view(digits + first, std::size(digits) - first));
 }
 
 // Decodes one sequence at `at`: its value and length, or a length of 0 when
@@ -83,26 +100,39 @@ Decoded decodeUtf8(std::string_view bytes, std::size_t at, bool surrogatesAllowe
   return {code, length};
 }
 
-// The name as the system takes it: UTF-16, through the long form when its
-// full path is too long for the classic calls. Nothing for a name that can
-// name no file (a NUL inside, or bytes that are not UTF-8).
-std::optional<std::wstring> systemName(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos) return std::nullopt;
-  std::optional<std::wstring> wide = wideFromUtf8(name);
-  if (!wide) return wide;
-  return systemPath(*wide);
+// Makes `out` the name as the system takes it: UTF-16, through the long form
+// when its full path is too long for the classic calls. False for a name
+// that can name no file (a NUL inside, bytes that are not UTF-8, longer than
+// any path), and for one that cannot be held: errno says which.
+bool systemName(std::string_view name, WideString& out) {
+  // Every UTF-16 unit takes at least one byte of UTF-8 and at most three, so
+  // a name of more bytes than this is longer than any path: it is never held.
+  if (name.size() > 3 * kLongestName) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  WideString wide;
+  if (name.find('\0') != std::string_view::npos) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!wideFromUtf8(name, wide)) {
+    if (errno != ENOMEM) errno = ENOENT;
+    return false;
+  }
+  return systemPath(wide.view(), out);
 }
 
-int openWide(const std::wstring& name, int flags, int mode = 0) {
+int openWide(const wchar_t* name, int flags, int mode = 0) {
   int fd = -1;
   // Shared like a POSIX file: another program may read or write it meanwhile.
-  if (::_wsopen_s(&fd, name.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, mode) != 0) return -1;
+  if (::_wsopen_s(&fd, name, flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, mode) != 0) return -1;
   return fd;
 }
 
 int openName(std::string_view name, int flags, int mode = 0) {
-  const std::optional<std::wstring> wide = systemName(name);
-  return wide ? openWide(*wide, flags, mode) : -1;
+  WideString wide;
+  return systemName(name, wide) ? openWide(wide.c_str(), flags, mode) : -1;
 }
 
 struct FileIdentity {
@@ -127,12 +157,16 @@ bool isConsole(int fd) {
 }
 
 // `folder` is empty or ends with a separator.
-int createScratchFileIn(const std::wstring& folder) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring scratch =
-        folder + L".stpconv-" + std::to_wstring(::_getpid()) + L"-" + std::to_wstring(attempt) + L".tmp";
+int createScratchFileIn(std::wstring_view folder) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    WideString scratch;
+    if (!scratch.assign(folder) || !scratch.append(L".stpconv-") ||
+        !appendNumber(scratch, static_cast<unsigned>(::_getpid())) || !scratch.append(L'-') ||
+        !appendNumber(scratch, attempt) || !scratch.append(L".tmp")) {
+      return -1;
+    }
     // Removed by the system when closed, whatever way the program ends.
-    const int fd = openWide(scratch, _O_RDWR | _O_CREAT | _O_EXCL | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
+    const int fd = openWide(scratch.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -140,35 +174,40 @@ int createScratchFileIn(const std::wstring& folder) {
 
 }  // namespace
 
-std::string utf8FromWide(std::wstring_view wide) {
-  std::string out;
-  out.reserve(wide.size());
+bool utf8FromWide(std::wstring_view wide, ByteString& utf8) {
+  if (!utf8.assign({})) return false;
   for (std::size_t i = 0; i < wide.size(); ++i) {
     unsigned code = static_cast<unsigned>(wide[i]);
     if (isHighSurrogate(code) && i + 1 < wide.size() && isLowSurrogate(static_cast<unsigned>(wide[i + 1]))) {
       code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<unsigned>(wide[i + 1]) - 0xDC00);
       ++i;
     }
-    appendUtf8(out, code);
+    if (!appendUtf8(utf8, code)) return false;
   }
-  return out;
+  return true;
 }
 
-std::optional<std::wstring> wideFromUtf8(std::string_view utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
+bool wideFromUtf8(std::string_view utf8, WideString& wide) {
+  if (!wide.assign({})) {
+    errno = ENOMEM;
+    return false;
+  }
   for (std::size_t at = 0; at < utf8.size();) {
     const Decoded d = decodeUtf8(utf8, at, true);
-    if (d.length == 0) return std::nullopt;
-    if (d.code >= 0x10000) {
-      out += static_cast<wchar_t>(0xD800 + ((d.code - 0x10000) >> 10));
-      out += static_cast<wchar_t>(0xDC00 + ((d.code - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(d.code);
+    if (d.length == 0) {
+      errno = EILSEQ;
+      return false;
+    }
+    const bool held = d.code >= 0x10000 ? wide.append(static_cast<wchar_t>(0xD800 + ((d.code - 0x10000) >> 10))) &&
+                                              wide.append(static_cast<wchar_t>(0xDC00 + ((d.code - 0x10000) & 0x3FF)))
+                                        : wide.append(static_cast<wchar_t>(d.code));
+    if (!held) {
+      errno = ENOMEM;
+      return false;
     }
     at += d.length;
   }
-  return out;
+  return true;
 }
 
 bool isValidUtf8(std::string_view bytes) {
@@ -180,27 +219,40 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::wstring longPathForm(std::wstring_view fullPath) {
+bool longPathForm(std::wstring_view fullPath, WideString& out) {
   constexpr std::wstring_view kPrefix = L"\\\\?\\";
-  if (fullPath.starts_with(kPrefix) || fullPath.starts_with(L"\\\\.\\")) return std::wstring(fullPath);
-  if (fullPath.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + std::wstring(fullPath.substr(2));
-  return std::wstring(kPrefix) + std::wstring(fullPath);
+  if (fullPath.starts_with(kPrefix) || fullPath.starts_with(L"\\\\.\\")) return out.assign(fullPath);
+  if (fullPath.starts_with(L"\\\\")) return out.assign(L"\\\\?\\UNC\\") && out.append(fullPath.substr(2));
+  return out.assign(kPrefix) && out.append(fullPath);
 }
 
 // The system resolves the name itself, as it would for any call: the current
 // folder of the name's drive, a UNC current folder, "." and "..", slashes,
 // and the dots and spaces it drops from the end of a name. The prefixed form
 // takes every component literally, so it gets the result of all that.
-std::wstring systemPath(std::wstring_view name) {
-  std::wstring path(name);
-  if (path.empty()) return path;
-  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed < MAX_PATH) return path;  // also when the call fails: the system will say so again
-  std::wstring full(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  return longPathForm(full);
+bool systemPath(std::wstring_view name, WideString& out) {
+  if (name.size() > kLongestName) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  WideString path;
+  if (!path.assign(name)) {
+    errno = ENOMEM;
+    return false;
+  }
+  const DWORD needed = name.empty() ? 0 : ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  // Also when the call fails: the system will say so again.
+  if (needed < MAX_PATH) return out.assign(name) || (errno = ENOMEM, false);
+  WideString full;
+  if (!full.resizeForFilling(needed)) {
+    errno = ENOMEM;
+    return false;
+  }
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.fill(), nullptr);
+  if (length == 0 || length >= needed) return out.assign(name) || (errno = ENOMEM, false);
+  if (longPathForm(full.view().substr(0, length), out)) return true;
+  errno = ENOMEM;
+  return false;
 }
 
 const std::string_view kConsoleLineEnd = "\r\n";
@@ -208,12 +260,6 @@ const std::string_view kConsoleLineEnd = "\r\n";
 void prepareProcess() {
   std::fflush(stdout);
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
-}
-
-std::vector<std::string> argumentsInUtf8(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(utf8FromWide(argv[i]));
-  return arguments;
 }
 
 int openForReading(std::string_view name) { return openName(name, _O_RDONLY); }
@@ -225,17 +271,18 @@ int createForWriting(std::string_view name) {
 int openForRewriting(std::string_view name) { return openName(name, _O_WRONLY); }
 
 int createScratchFileBeside(std::string_view name) {
-  const std::optional<std::wstring> wide = systemName(name);
-  if (!wide) return -1;
-  const std::size_t separator = wide->find_last_of(L"/\\");
-  return createScratchFileIn(separator == std::wstring::npos ? std::wstring() : wide->substr(0, separator + 1));
+  WideString wide;
+  if (!systemName(name, wide)) return -1;
+  const std::size_t separator = wide.view().find_last_of(L"/\\");
+  return createScratchFileIn(separator == std::wstring_view::npos ? std::wstring_view()
+                                                                  : wide.view().substr(0, separator + 1));
 }
 
 int createScratchFileInTemporaryFolder() {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) return -1;
-  return createScratchFileIn(std::wstring(folder, length));
+  return createScratchFileIn(std::wstring_view(folder, length));
 }
 
 long long readSome(int fd, std::span<char> space) {
@@ -249,8 +296,9 @@ long long readSome(int fd, std::span<char> space) {
 long long readConsole(int fd, std::span<char> space) {
   if (!isConsole(fd)) return readSome(fd, space);
   static wchar_t carriedSurrogate = 0;  // the first half of a pair that a read cut
-  static std::string pending;           // UTF-8 not yet handed on
-  if (pending.empty()) {
+  static ByteString pending;            // UTF-8, handed on up to `handedOn`
+  static std::size_t handedOn = 0;
+  if (handedOn == pending.size()) {
     wchar_t typed[1024];
     DWORD count = 0;
     std::size_t start = 0;
@@ -261,11 +309,15 @@ long long readConsole(int fd, std::span<char> space) {
     std::size_t length = start + count;
     if (length == 0 || typed[0] == 0x1A) return 0;
     if (isHighSurrogate(static_cast<unsigned>(typed[length - 1]))) carriedSurrogate = typed[--length];
-    pending = utf8FromWide({typed, length});
+    handedOn = 0;
+    if (!utf8FromWide({typed, length}, pending)) {
+      handedOn = pending.size();
+      return -1;  // no memory for what was typed: as a console that cannot be read
+    }
   }
-  const std::size_t n = pending.size() < space.size() ? pending.size() : space.size();
-  std::memcpy(space.data(), pending.data(), n);
-  pending.erase(0, n);
+  const std::size_t n = std::min(pending.size() - handedOn, space.size());
+  std::memcpy(space.data(), pending.view().data() + handedOn, n);
+  handedOn += n;
   return static_cast<long long>(n);
 }
 
@@ -275,16 +327,18 @@ bool nameFromTypedWord(ByteString& word) {
   if (isConsole(kStandardInput) || isValidUtf8(word.view())) return true;
   const int length = ::MultiByteToWideChar(CP_ACP, 0, word.c_str(), static_cast<int>(word.size()), nullptr, 0);
   if (length <= 0) return true;
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, word.c_str(), static_cast<int>(word.size()), wide.data(), length);
-  return word.assign(utf8FromWide(wide));
+  WideString wide;
+  ByteString utf8;
+  if (!wide.resizeForFilling(static_cast<std::size_t>(length))) return false;
+  ::MultiByteToWideChar(CP_ACP, 0, word.c_str(), static_cast<int>(word.size()), wide.fill(), length);
+  return utf8FromWide(wide.view(), utf8) && word.assign(utf8.view());
 }
 
 bool writeNameToConsole(int fd, std::string_view name) {
   if (!isConsole(fd)) return false;
-  const std::optional<std::wstring> wide = wideFromUtf8(name);
-  if (!wide) return false;
-  std::wstring_view text = *wide;
+  WideString wide;
+  if (!wideFromUtf8(name, wide)) return false;
+  std::wstring_view text = wide.view();
   while (!text.empty()) {
     DWORD written = 0;
     const auto count = static_cast<DWORD>(text.size() < 8192 ? text.size() : 8192);
@@ -311,9 +365,9 @@ bool rewindAndEmpty(int from, int to) {
 bool closeFile(int fd) { return ::_close(fd) == 0; }
 
 bool isSameFile(std::string_view name, int fd) {
-  const std::optional<std::wstring> wide = systemName(name);
-  if (!wide) return false;
-  const HANDLE named = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  WideString wide;
+  if (!systemName(name, wide)) return false;
+  const HANDLE named = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   FileIdentity a, b;
   const bool same = identify(named, a) && identify(fd, b) && a == b;

@@ -18,7 +18,6 @@ constexpr std::string_view kFailedToRecognize = "FAILED TO RECOGNIZE FILE TYPE: 
 constexpr std::string_view kFailedToCreate = "FAILED TO CREATE FILE : ";
 constexpr std::string_view kFailedToRead = "FAILED TO READ FILE: ";
 constexpr std::string_view kFailedToWrite = "FAILED TO WRITE FILE : ";
-constexpr std::string_view kOutputSuffix = ".stp";
 
 // Scripts rely on the status being 0 whatever happens; the message says what did.
 constexpr int kExitStatus = 0;
@@ -41,18 +40,19 @@ bool echoWouldReachAFileOfTheRun(const InputFile& input, const OutputFile& outpu
 
 }  // namespace
 
-int runConversion(std::span<const std::string_view> arguments) {
+int runConversion(std::span<const std::string_view> arguments, bool firstArgumentHeldWhole) {
   Console console(platform::kStandardInput, platform::kStandardOutput);
   ByteString typedName;
   std::string_view inputFileName;
+  bool heldWhole = firstArgumentHeldWhole;
   if (!arguments.empty()) {
     inputFileName = arguments.front();
   } else {
-    const bool heldWhole = promptForFileName(console, typedName);
+    heldWhole = promptForFileName(console, typedName);
     inputFileName = typedName.view();
-    // A part of a name might name another file: it is never opened.
-    if (!heldWhole) return failWith(console, kFailedToOpen, inputFileName);
   }
+  // A part of a name might name another file: it is never opened.
+  if (!heldWhole) return failWith(console, kFailedToOpen, inputFileName);
 
   InputFile input;
   if (!input.open(inputFileName)) return failWith(console, kFailedToOpen, inputFileName);
@@ -72,7 +72,7 @@ int runConversion(std::span<const std::string_view> arguments) {
   const std::string_view stem = inputFileName.substr(0, inputFileName.size() - detection.extensionLength);
   ByteString outputName;
   if (!makeOutputName(inputFileName, detection.extensionLength, outputName)) {
-    return failWith(console, kFailedToCreate, stem, kOutputSuffix);
+    return failWith(console, kFailedToCreate, stem, kOutputExtension);
   }
   OutputFile output;
   if (!output.create(outputName.view(), input.fd())) return failWith(console, kFailedToCreate, outputName.view());
