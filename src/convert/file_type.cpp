@@ -28,7 +28,8 @@ FileTypeDetection detectFileType(std::string_view inputFileName) {
   FileTypeDetection detection;
   const std::size_t dot = inputFileName.rfind('.');
   if (dot == std::string_view::npos) return detection;
-  const std::string_view extension = inputFileName.substr(dot + 1);
+  std::string_view extension = inputFileName;
+  extension.remove_prefix(dot + 1);
   detection.extensionLength = extension.size() + 1;
   detection.type = typeOfExtension(extension);
   for (const char c : extension) {

@@ -23,16 +23,15 @@ constexpr std::size_t kNeedAvx2 = 1;
 constexpr std::size_t kNeedAvx2 = 0;
 #endif
 
+// Asked again at every call, which costs a few loads: a saved answer would
+// need a guard (or an order of initialisation) for a question asked once or
+// twice a run.
+std::size_t runnableCount() { return std::size(kBuilt) - (processorRunsAvx2() ? 0 : kNeedAvx2); }
+
 }  // namespace
 
-std::span<const FastPath* const> runnableFastPaths() {
-  static const std::size_t runnable = std::size(kBuilt) - (processorRunsAvx2() ? 0 : kNeedAvx2);
-  return {kBuilt, runnable};
-}
+std::span<const FastPath* const> runnableFastPaths() { return {kBuilt, runnableCount()}; }
 
-const FastPath& chosenFastPath() {
-  static const FastPath& chosen = *runnableFastPaths().back();
-  return chosen;
-}
+const FastPath& chosenFastPath() { return *kBuilt[runnableCount() - 1]; }
 
 }  // namespace stpconv

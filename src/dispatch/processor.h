@@ -7,7 +7,7 @@ namespace stpconv {
 
 /// True when the processor running the program can run the AVX2 build: it
 /// has every one of the features, and the system saves the AVX registers.
-/// The answer is the same wherever it is asked; ask once.
+/// The answer is the same wherever it is asked.
 inline bool processorRunsAvx2() {
 #if defined(STPCONV_AVX2_PATH)
 #define STPCONV_PROCESSOR_HAS(feature) &&__builtin_cpu_supports(#feature)
