@@ -149,6 +149,15 @@ bool identify(HANDLE handle, FileIdentity& identity) {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// What was read from the console and not yet handed on, from one read to
+// the next (the run reads one console).
+struct TypedText {
+  wchar_t carriedSurrogate = 0;  // the first half of a pair that a read cut
+  ByteString pending;            // UTF-8, handed on up to `handedOn`
+  std::size_t handedOn = 0;
+};
+TypedText typedText;
+
 bool identify(int fd, FileIdentity& identity) { return identify(handleOf(fd), identity); }
 
 bool isConsole(int fd) {
@@ -222,7 +231,10 @@ bool isValidUtf8(std::string_view bytes) {
 bool longPathForm(std::wstring_view fullPath, WideString& out) {
   constexpr std::wstring_view kPrefix = L"\\\\?\\";
   if (fullPath.starts_with(kPrefix) || fullPath.starts_with(L"\\\\.\\")) return out.assign(fullPath);
-  if (fullPath.starts_with(L"\\\\")) return out.assign(L"\\\\?\\UNC\\") && out.append(fullPath.substr(2));
+  if (fullPath.starts_with(L"\\\\")) {
+    fullPath.remove_prefix(2);
+    return out.assign(L"\\\\?\\UNC\\") && out.append(fullPath);
+  }
   return out.assign(kPrefix) && out.append(fullPath);
 }
 
@@ -295,9 +307,9 @@ long long readSome(int fd, std::span<char> space) {
 // Ctrl+Z ends the input, as in the runtime's text mode.
 long long readConsole(int fd, std::span<char> space) {
   if (!isConsole(fd)) return readSome(fd, space);
-  static wchar_t carriedSurrogate = 0;  // the first half of a pair that a read cut
-  static ByteString pending;            // UTF-8, handed on up to `handedOn`
-  static std::size_t handedOn = 0;
+  wchar_t& carriedSurrogate = typedText.carriedSurrogate;
+  ByteString& pending = typedText.pending;
+  std::size_t& handedOn = typedText.handedOn;
   if (handedOn == pending.size()) {
     wchar_t typed[1024];
     DWORD count = 0;
