@@ -17,12 +17,15 @@ function_text=$(cat "$source_dir/examples/stpconv-checked.sh")
 text=$function_text awk 'BEGIN { RS = "\001" } index($0, ENVIRON["text"]) == 0 { exit 1 }' "$readme" ||
   fail "README.md does not show examples/stpconv-checked.sh as it is"
 
-# The README's command for many files: the sh block that runs xargs.
-command=$(readme_block "$readme" 'xargs -0')
-[ -n "$command" ] || fail "README.md shows no command for many files"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The README's command for many files: the sh block that runs xargs, with the function where the
+# packages install it, here a copy of the source tree's.
+command=$(readme_block "$readme" 'xargs -0')
+[ -n "$command" ] || fail "README.md shows no command for many files"
+case $command in *" /usr/share/stpconv/stpconv-checked.sh "*) ;; *) fail "the command uses no installed function" ;; esac
+command=$(printf '%s' "$command" | sed "s|/usr/share/stpconv/stpconv-checked.sh|$work/examples/stpconv-checked.sh|")
 mkdir -p "$work/bin" "$work/examples" "$work/data/more"
 ln -s "$program" "$work/bin/stpconv"
 cp "$source_dir/examples/stpconv-checked.sh" "$work/examples/"
@@ -55,4 +58,21 @@ done
 [ -f "$work/data/more/empty.stp" ] && [ ! -s "$work/data/more/empty.stp" ] || fail "data/more/empty.stp"
 [ -f "$work/data/more/nothing.stp" ] && [ ! -s "$work/data/more/nothing.stp" ] || fail "data/more/nothing.stp"
 [ ! -e "$work/data/notes.stp" ] || fail "a .txt file was converted"
+
+# A run that did not end normally is a failure, whatever it printed: stpconv missing from PATH, and
+# stpconv killed after printing what looks like a whole conversion.
+. "$work/examples/stpconv-checked.sh"
+mkdir -p "$work/killed"
+printf '#!/bin/sh\nprintf "AB\\tCD\\r\\n"\nkill -9 $$\n' > "$work/killed/stpconv"
+chmod +x "$work/killed/stpconv"
+printf 'AB,CD\r\n' > "$work/row.csv"
+for row in "missing:$work/nowhere:stpconv not found" "killed:$work/killed:stpconv did not end normally (status 137)"; do
+  what=${row%%:*} rest=${row#*:}
+  folder=${rest%%:*} message=${rest#*:}
+  status=0
+  (cd "$work" && PATH=$folder:/usr/bin:/bin stpconv_checked row.csv) 2> "$work/$what.err" || status=$?
+  [ "$status" -eq 1 ] || fail "stpconv $what: the function returned $status, not 1"
+  [ "$(cat "$work/$what.err")" = "row.csv: $message" ] || fail "stpconv $what: it said '$(cat "$work/$what.err")'"
+done
+[ ! -e "$work/row.stp" ] || fail "a run that did not happen wrote row.stp"
 echo "checked conversion of a folder: as documented"

@@ -14,11 +14,15 @@ source_dir=$2
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 command -v parallel >/dev/null || { echo "GNU parallel is not installed (Debian: parallel): skipped"; exit 77; }
 
-command=$(readme_block "$source_dir/README.md" 'parallel -0')
-[ -n "$command" ] || fail "README.md shows no command for many machines"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The README's command, with the function where the packages install it, here a copy of the
+# source tree's, and the shared folder here.
+command=$(readme_block "$source_dir/README.md" 'parallel -0')
+[ -n "$command" ] || fail "README.md shows no command for many machines"
+case $command in *"/usr/share/stpconv/stpconv-checked.sh"*) ;; *) fail "the command uses no installed function" ;; esac
+command=$(printf '%s' "$command" | sed "s|/usr/share/stpconv/stpconv-checked.sh|$work/examples/stpconv-checked.sh|")
 data=$work/shared/data
 mkdir -p "$work/bin" "$work/examples" "$data/Ordner mit Leerzeichen"
 ln -s "$program" "$work/bin/stpconv"
@@ -30,6 +34,13 @@ cp "$source_dir/examples/events.ztp" "$data/-n leading dash.ztp"
 cp "$source_dir/examples/alarms.wtw" "$data/Ordner mit Leerzeichen/Страница \$HOME;.WTW"
 printf 'AB,CD\r\n' > "$data/Ordner mit Leerzeichen/blocked 'x'.csv"
 mkdir "$data/Ordner mit Leerzeichen/blocked 'x'.stp"  # FAILED TO CREATE FILE
+
+# A machine without stpconv converts nothing, and says so for every file: 5 failed.
+status=0
+(cd "$work" && PATH=/usr/bin:/bin sh -c "$(printf '%s' "$command" | sed "s|/shared/data|$data|")") || status=$?
+[ "$status" -eq 5 ] || fail "parallel exited with $status on a machine without stpconv, not 5"
+[ "$(grep -c ': stpconv not found$' "$work/failures.txt")" -eq 5 ] || fail "not every file was said to fail there"
+[ -z "$(find "$data" -name '*.stp' -type f)" ] || fail "a machine without stpconv wrote a file"
 
 status=0
 (cd "$work" && PATH=$work/bin:$PATH sh -c "$(printf '%s' "$command" | sed "s|/shared/data|$data|")") || status=$?
