@@ -184,7 +184,7 @@ STPCONV_FAST_PATH_ENTRY FastPathResult wtwLines(char* from, char* to, char* out,
       if (open) {
         out = putSwapped(out, first, firstSize, begin, length == 0 ? 0 : length - 1, scratch);
         open = false;
-      } else if (length >= 2) {  // a body to open a pair with
+      } else if (WtwPairing::opensPair(length)) {
         open = true;
         first = begin;
         firstSize = length - 1;

@@ -1,6 +1,7 @@
 // The four line rules. Each writes at most one output line.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "text/line_writer.h"
@@ -41,12 +42,15 @@ class WtwPairing {
       open_ = false;
       return true;
     }
-    if (!lineBody(line).empty()) {
+    if (opensPair(line.size())) {
       open_ = true;
       firstLine_ = line;
     }
     return false;
   }
+  /// Whether a line of `lineSize` characters, offered while no pair is open,
+  /// opens one: its body is not empty.
+  static constexpr bool opensPair(std::size_t lineSize) { return lineSize >= 2; }
   /// Pairing that goes on from a first line waiting for its second.
   static WtwPairing waitingFor(std::string_view firstLine) {
     WtwPairing pairing;

@@ -3,11 +3,12 @@
 //
 // There are up to three builds of the fast path (convert/fast_path_kernels.cpp,
 // compiled once per build): the portable one, with plain integer arithmetic,
-// in every program; SSE2 in every x86-64 program; AVX2 in x86-64 programs
-// too, chosen at run time only where the processor has its features. Each
-// build lives in a namespace of its own, so that builds for different
-// processors sit side by side in one program without ever standing in for
-// each other.
+// in every program; SSE2 in every x86-64 program, and in the page's
+// WebAssembly when it is built with SIMD (which Emscripten translates the
+// SSE2 intrinsics to); AVX2 in x86-64 programs too, chosen at run time only
+// where the processor has its features. Each build lives in a namespace of
+// its own, so that builds for different processors sit side by side in one
+// program without ever standing in for each other.
 //
 // Which build a file is compiled for is the build system's choice, made on
 // the compiler's command line (STPCONV_TARGET_<BUILD>), so every header of
@@ -20,6 +21,9 @@
 #include <immintrin.h>
 #define STPCONV_SSE2_PATH 1
 #define STPCONV_AVX2_PATH 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__) && !defined(STPCONV_PORTABLE)
+#include <emmintrin.h>
+#define STPCONV_SSE2_PATH 1
 #endif
 
 #if defined(STPCONV_TARGET_PORTABLE) + defined(STPCONV_TARGET_SSE2) + defined(STPCONV_TARGET_AVX2) > 1

@@ -22,11 +22,6 @@ bool copyContents(int from, int to) {
 
 }  // namespace
 
-bool makeOutputName(std::string_view inputFileName, std::size_t extensionLength, ByteString& outputName) {
-  return outputName.assign(inputFileName.substr(0, inputFileName.size() - extensionLength)) &&
-         outputName.append(kOutputExtension);
-}
-
 OutputFile::~OutputFile() {
   // Reached with files still open only after a failure has been reported.
   if (fd_ >= 0) (void)platform::closeFile(fd_);

@@ -10,14 +10,6 @@
 
 namespace stpconv {
 
-/// What follows the stem of every output file's name.
-inline constexpr std::string_view kOutputExtension = ".stp";
-
-/// Makes `outputName` the output file's name: `inputFileName` without its
-/// last `extensionLength` bytes, followed by kOutputExtension. False when no
-/// memory can be had for it.
-[[nodiscard]] bool makeOutputName(std::string_view inputFileName, std::size_t extensionLength, ByteString& outputName);
-
 /// The output file, created or emptied when the run reaches it.
 class OutputFile {
  public:

@@ -5,19 +5,15 @@
 #include "run/console.h"
 #include "run/convert_input.h"
 #include "run/input_file.h"
+#include "run/messages.h"
 #include "run/output_file.h"
+#include "run/output_name.h"
 #include "run/platform.h"
 #include "stream/batch_stream.h"
 #include "memory/byte_string.h"
 
 namespace stpconv {
 namespace {
-
-constexpr std::string_view kFailedToOpen = "FAILED TO OPEN FILE: ";
-constexpr std::string_view kFailedToRecognize = "FAILED TO RECOGNIZE FILE TYPE: ";
-constexpr std::string_view kFailedToCreate = "FAILED TO CREATE FILE : ";
-constexpr std::string_view kFailedToRead = "FAILED TO READ FILE: ";
-constexpr std::string_view kFailedToWrite = "FAILED TO WRITE FILE : ";
 
 // Scripts rely on the status being 0 whatever happens; the message says what did.
 constexpr int kExitStatus = 0;

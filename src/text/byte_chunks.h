@@ -150,8 +150,9 @@ STPCONV_ALWAYS_INLINE std::size_t lowestBitOrAny(std::uint64_t bits) {
 
 /// The number of set bits. Without the POPCNT instruction, which the x86-64
 /// baseline lacks, std::popcount is a library call; this is ten inline steps.
+/// WebAssembly has its own instruction.
 STPCONV_ALWAYS_INLINE int countBits(std::uint64_t bits) {
-#if defined(STPCONV_TARGET_SSE2)
+#if defined(STPCONV_TARGET_SSE2) && !defined(__wasm__)
   bits -= (bits >> 1) & 0x5555555555555555;
   bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;

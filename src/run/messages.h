@@ -1,0 +1,15 @@
+// The messages a conversion reports, in the words users and their scripts know: the program
+// prints them on the console, the page beside the file they are about.
+#pragma once
+
+#include <string_view>
+
+namespace stpconv {
+
+inline constexpr std::string_view kFailedToOpen = "FAILED TO OPEN FILE: ";
+inline constexpr std::string_view kFailedToRecognize = "FAILED TO RECOGNIZE FILE TYPE: ";
+inline constexpr std::string_view kFailedToCreate = "FAILED TO CREATE FILE : ";
+inline constexpr std::string_view kFailedToRead = "FAILED TO READ FILE: ";
+inline constexpr std::string_view kFailedToWrite = "FAILED TO WRITE FILE : ";
+
+}  // namespace stpconv

@@ -1,0 +1,84 @@
+// The lines a file's rule passes over, which the console never shows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "convert/file_type.h"
+
+namespace stpconv {
+
+/// Why a rule passed over a line.
+enum class PassOverReason {
+  NoSeparator,    // no comma (CSV, ZTP) or colon (TYP)
+  ShortKey,       // fewer than two characters before the first separator
+  SeparatorLast,  // the first separator is the line's last character, which is dropped
+  EmptyBody,      // WTW: a line of fewer than two characters cannot open a pair
+  NoSecondLine,   // WTW: the file's last line opens a pair that nothing closes
+};
+
+/// A line the rule passed over: its number (the first is 1), its first
+/// bytes as read (without the LF), and why.
+struct PassedOverLine {
+  static constexpr std::size_t kShownBytes = 200;
+  std::uint64_t number = 0;
+  char text[kShownBytes] = {};
+  std::size_t textSize = 0;
+  bool cut = false;  // the line is longer than its text shown
+  PassOverReason reason = PassOverReason::NoSeparator;
+  [[nodiscard]] std::string_view shown() const { return {text, textSize}; }
+};
+
+/// Follows the input's bytes as they are read, line by line, and notes the
+/// lines that the file's rule passes over: how many, and the first few. It
+/// asks the rules themselves (whyNoPair, WtwPairing::opensPair) of each line,
+/// which it knows by its length and where its first NUL and first separator
+/// stand, so that a line of any length costs no memory. The empty line after
+/// a file's last LF (and an empty file's one line) is no line anyone wrote:
+/// passing it over is not counted.
+class LineCensus {
+ public:
+  static constexpr std::size_t kExamples = 10;
+
+  explicit LineCensus(FileType type);
+
+  /// Takes the next bytes of the input.
+  void take(std::string_view bytes);
+  /// The input has ended: its last line is complete.
+  void finish();
+
+  [[nodiscard]] std::uint64_t passedOver() const { return passedOver_; }
+  /// The first of the lines passed over, up to kExamples, in file order.
+  [[nodiscard]] std::span<const PassedOverLine> examples() const { return {examples_, exampleCount_}; }
+
+ private:
+  // What is known of a line being read.
+  struct Line {
+    std::uint64_t number = 0;
+    std::size_t size = 0;                              // bytes so far
+    std::size_t textSize = std::string_view::npos;     // before the first NUL, once one is met
+    std::size_t separatorAt = std::string_view::npos;  // the first separator before any NUL
+    PassedOverLine shown;                              // its first bytes, while examples are wanted
+  };
+
+  void takeLinePart(std::string_view part);
+  void endLine(bool last);
+  void startLine(std::uint64_t number);
+  void passOver(const Line& line, PassOverReason reason);
+  [[nodiscard]] bool examplesWanted() const { return exampleCount_ < kExamples; }
+
+  FileType type_;
+  char separator_;
+  // The line being read, and (WTW) the first line of a pair waiting for its second: two slots
+  // that change roles when a line opens a pair, so that no line is copied.
+  Line lines_[2];
+  std::size_t current_ = 0;
+  bool pairOpen_ = false;
+  std::uint64_t passedOver_ = 0;
+  PassedOverLine examples_[kExamples];
+  std::size_t exampleCount_ = 0;
+};
+
+}  // namespace stpconv

@@ -1,0 +1,112 @@
+// The lines the page says a rule passed over: exactly those the conversion
+// leaves out, wherever the reads cut the input, and why.
+#include "web/line_census.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/rules.h"
+#include "convert/split_pair.h"
+#include "reference_conversion.h"
+#include "test_inputs.h"
+
+namespace stpconv {
+namespace {
+
+using namespace std::string_literals;
+
+// "number:reason" for each line the census noted, joined with spaces.
+std::string censusOf(FileType type, std::string_view input, std::size_t readSize) {
+  LineCensus census(type);
+  for (std::size_t at = 0; at < input.size(); at += readSize) census.take(input.substr(at, readSize));
+  census.finish();
+  std::string noted = std::to_string(census.passedOver()) + ":";
+  for (const PassedOverLine& line : census.examples()) {
+    noted += " " + std::to_string(line.number) + "=" + std::to_string(static_cast<int>(line.reason));
+  }
+  return noted;
+}
+
+// The same from the rules applied to whole lines, one at a time, as plainly as they read: every
+// line that yields no output line and is not the empty line after the last LF.
+std::string plainlyPassedOver(FileType type, std::string_view input) {
+  const std::vector<std::string_view> lines = testing::referenceLines(input);
+  std::vector<std::string> noted;
+  const auto note = [&](std::size_t i, PassOverReason reason) {
+    const bool unwritten = i + 1 == lines.size() && (input.empty() || input.ends_with('\n'));
+    if (!unwritten) noted.push_back(std::to_string(i + 1) + "=" + std::to_string(static_cast<int>(reason)));
+  };
+  const char separator = type == FileType::Typ ? ':' : ',';
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (type == FileType::Wtw) {
+      if (lineBody(lines[i]).empty()) {
+        note(i, PassOverReason::EmptyBody);
+      } else if (i + 1 == lines.size()) {
+        note(i, PassOverReason::NoSecondLine);
+      } else {
+        ++i;  // the pair's second line
+      }
+      continue;
+    }
+    if (type == FileType::Ztp && i == 0) continue;
+    if (splitPair(lines[i], separator)) continue;
+    const std::size_t at = lines[i].find(separator);
+    note(i, *whyNoPair(at, lines[i].size()) == NoPair::NoSeparator ? PassOverReason::NoSeparator
+            : *whyNoPair(at, lines[i].size()) == NoPair::ShortKey  ? PassOverReason::ShortKey
+                                                                   : PassOverReason::SeparatorLast);
+  }
+  std::string joined = std::to_string(noted.size()) + ":";
+  for (std::size_t i = 0; i < noted.size() && i < LineCensus::kExamples; ++i) joined += " " + noted[i];
+  return joined;
+}
+
+TEST(LineCensus, NamesEachLineTheRulePassesOverAndWhy) {
+  // NoSeparator 0, ShortKey 1, SeparatorLast 2, EmptyBody 3, NoSecondLine 4.
+  struct Case {
+    FileType type;
+    std::string input, want;
+  };
+  const Case cases[] = {
+      {FileType::Csv, "NAME,Value\r\n1,2,3\r\nNOTE\r\n,AB\r\nKEY,", "4: 2=1 3=0 4=1 5=2"},  // KEY, at the end: its comma is last
+      {FileType::Csv, "KEY,\r\nAB,CD\r\nKEY,", "1: 3=2"},
+      {FileType::Typ, "AB,CD\r\nAB:CD\r\nA:B\r\n", "2: 1=0 3=1"},  // a comma is no separator here
+      {FileType::Csv, "AB\0,CD\r\nEF,GH\r\n"s, "1: 1=0"},         // the text ends at the NUL
+      {FileType::Ztp, "no comma here\r\nKEY,V\r\nNOTE\r\n", "1: 3=0"},  // the first line is the message
+      {FileType::Ztp, "", "0:"},
+      {FileType::Wtw, "ALARM\r\nTank\r\n\r\nRESET\r\n\r\n", "1: 3=3"},
+      {FileType::Wtw, "ALPHA\r\nBETA\r\nGAMMA", "1: 3=4"},     // a first line with no line after it
+      {FileType::Wtw, "ALPHA\r\nBETA\r\nGAMMA\r\n", "0:"},    // pairs with the empty line after the LF
+      {FileType::Csv, "", "0:"},                               // an empty file has no line anyone wrote
+      {FileType::Csv, "\r\n\n", "2: 1=0 2=0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.want, censusOf(c.type, c.input, c.input.size() + 1)) << c.input;
+    EXPECT_EQ(c.want, plainlyPassedOver(c.type, c.input)) << c.input;
+    for (std::size_t read : {1, 2, 5}) EXPECT_EQ(c.want, censusOf(c.type, c.input, read)) << c.input << " read " << read;
+  }
+  // A line is shown by its first bytes, however long it is.
+  LineCensus census(FileType::Csv);
+  census.take(std::string(1000, 'x') + "\r\n");
+  census.finish();
+  ASSERT_EQ(1u, census.examples().size());
+  EXPECT_EQ(std::string(PassedOverLine::kShownBytes, 'x'), census.examples()[0].shown());
+  EXPECT_TRUE(census.examples()[0].cut);
+}
+
+TEST(LineCensus, AgreesWithTheRulesOnRandomInputsCutAnywhere) {
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 300; ++round) {
+    const std::string input = testing::randomInput(random, 3000);
+    for (const auto& [type, name] : testing::kFileTypes) {
+      const std::string want = plainlyPassedOver(type, input);
+      EXPECT_EQ(want, censusOf(type, input, 1 + random() % 100)) << name << " round " << round;
+      EXPECT_EQ(want, censusOf(type, input, input.size() + 1)) << name << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stpconv

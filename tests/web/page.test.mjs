@@ -1,0 +1,279 @@
+// The page in Chromium, beside the Linux program: every file it converts gives the program's
+// bytes, every failure the program's message; it names exactly the lines the program leaves out;
+// files dropped on it convert too, and all of them come as one .zip; it loads and sends nothing;
+// axe-core finds no violation; and a screenshot of it after converting.
+//
+// Run by CTest (web/CMakeLists.txt), which sets STPCONV_PAGE, STPCONV_NATIVE (the Linux program),
+// STPCONV_NODE_MODULES, CHROMIUM and STPCONV_SCREENSHOT.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, unlinkSync, writeFileSync,
+} from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(join(process.env.STPCONV_NODE_MODULES, 'index.js'));
+const puppeteer = require('puppeteer-core');
+const fflate = require('fflate');
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const work = mkdtempSync(join(tmpdir(), 'stpconv-page-'));
+let browser;
+
+before(async () => {
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--disable-sync',
+      '--disable-background-networking', '--disable-component-update'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// The page, opened from disk, refusing every request outside file:, data: and blob:, and
+// saving downloads into a folder of its own.
+async function openPage() {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`console: ${message.text()}`);
+  });
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (/^(file|data|blob):/.test(request.url())) {
+      request.continue();
+    } else {
+      problems.push(`request: ${request.url()}`);
+      request.abort();
+    }
+  });
+  const downloads = mkdtempSync(join(work, 'downloads-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(pathToFileURL(process.env.STPCONV_PAGE).href);
+  return { page, problems, downloads };
+}
+
+// Waits until every entry has finished converting; returns what each shows.
+async function results(page, count) {
+  await page.waitForFunction((n) => {
+    const items = document.querySelectorAll('#results > li');
+    return items.length === n && Array.from(items).every((li) => li.dataset.state !== 'converting');
+  }, { timeout: 300000, polling: 100 }, count);
+  return page.$$eval('#results > li', (items) => items.map((li) => {
+    const link = li.querySelector('a.download');
+    return {
+      name: li.dataset.file,
+      state: li.dataset.state,
+      message: li.querySelector('.state').textContent,
+      download: link?.getAttribute('download') ?? null,
+      href: link?.getAttribute('href') ?? null,
+      passedOver: Number(li.querySelector('.passed-count')?.dataset.passedOver ?? NaN),
+      lines: Array.from(li.querySelectorAll('tr[data-line]'), (row) => `${row.dataset.line}=${row.dataset.reason}`),
+    };
+  }));
+}
+
+// Waits until the browser has saved `name` whole in `folder`, and returns its bytes.
+async function downloaded(folder, name) {
+  const path = join(folder, name);
+  for (let waited = 0; waited < 60000; waited += 50) {
+    if (existsSync(path) && !readdirSync(folder).some((file) => file.endsWith('.crdownload'))) {
+      return readFileSync(path);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${name} was never downloaded (the folder holds: ${readdirSync(folder).join(', ')})`);
+}
+
+// The Linux program on the same file: its output file (when it wrote one) and what it printed.
+function programOn(name, bytes) {
+  const folder = mkdtempSync(join(work, 'program-'));
+  writeFileSync(join(folder, name), bytes);
+  const run = spawnSync(process.env.STPCONV_NATIVE, [name], { cwd: folder, input: '', maxBuffer: 1 << 30 });
+  assert.equal(run.status, 0);
+  const outputs = readdirSync(folder).filter((file) => file.endsWith('.stp'));
+  return { output: outputs.length === 1 ? readFileSync(join(folder, outputs[0])) : null, stdout: run.stdout };
+}
+
+// Converts the files on the page and checks each against the program, byte for byte: every file
+// as the .zip of all of them holds it (a browser lets a page start only so many downloads), and
+// the first through its own link.
+async function expectTheProgramsBytes(cases) {
+  const { page, problems, downloads } = await openPage();
+  const folder = mkdtempSync(join(work, 'inputs-'));
+  for (const c of cases) writeFileSync(join(folder, c.name), c.bytes);
+  const input = await page.$('#files');
+  await input.uploadFile(...cases.map((c) => join(folder, c.name)));
+  const shown = await results(page, cases.length);
+  await page.click('#zip');
+  const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
+  let linkChecked = false;
+  for (const [i, c] of cases.entries()) {
+    const program = programOn(c.name, c.bytes);
+    const entry = shown[i];
+    assert.equal(entry.name, c.name);
+    if (program.output === null) {
+      assert.equal(entry.state, 'failed', `${c.name}: the program failed, the page did not`);
+      assert.equal(entry.message, program.stdout.toString('utf8'), `${c.name}: the message`);
+      continue;
+    }
+    assert.equal(entry.state, 'done', `${c.name}: ${entry.message}`);
+    assert.match(entry.href, /^blob:/);
+    const stem = c.name.slice(0, c.name.lastIndexOf('.'));
+    assert.equal(entry.download, `${stem}.stp`);
+    assert.ok(program.output.equals(Buffer.from(zip[entry.download] ?? [])), `${c.name}: the page's .stp differs from the program's`);
+    if (!linkChecked) {
+      await page.click(`li[data-file="${c.name.replace(/["\\]/g, '\\$&')}"] a.download`);
+      assert.ok(program.output.equals(await downloaded(downloads, entry.download)), `${c.name}: its link`);
+      linkChecked = true;
+    }
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+}
+
+function lines(...texts) {
+  return Buffer.from(texts.join(''), 'latin1');
+}
+
+test('every format, edge bytes and an empty file give the program\'s bytes', async () => {
+  const examples = ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw'].map((name) => ({
+    name: `example-${name}`, bytes: readFileSync(join(import.meta.dirname, '..', '..', 'examples', name)),
+  }));
+  const edges = [];
+  for (const extension of ['csv', 'typ', 'ztp', 'wtw']) {
+    const separator = extension === 'typ' ? ':' : ',';
+    edges.push({
+      name: `edges-${extension}.${extension}`,  // one stem each: the .stp files are downloaded side by side
+      bytes: lines(`M${separator}first\r\n`, `NU${separator}L\0x\r\n`, `\0AB${separator}CD\r\n`, `EOF${separator}\x1a\r\n`,
+        `FF${separator}\xff\xfe\r\n`, `CR${separator}a\rb\r\n`, `KEY${separator}${separator}\r\n`, '\r\n',
+        `ONE${separator}1\n`, `LAST${separator}no line end`),
+    });
+    edges.push({ name: `empty-${extension}.${extension}`, bytes: Buffer.alloc(0) });
+  }
+  await expectTheProgramsBytes([...examples, ...edges]);
+});
+
+test('names in any language, and unknown extensions, as the program names and reports them', async () => {
+  const body = lines('AB,CD\r\nEF:GH\r\nIJ,KL\r\n');
+  await expectTheProgramsBytes([
+    { name: 'Z\u00e4hler_\u6e29\u5ea6.csv', bytes: body },
+    { name: '\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.TYP', bytes: body },
+    { name: '\u6570\u636e \ud83d\udcc8.Wtw', bytes: body },
+    { name: '\u0421\u0442\u0440\u0430\u043d\u0438\u0446\u0430.ztp', bytes: body },
+    { name: 'notes.txt', bytes: body },
+    { name: 'no extension', bytes: body },
+    { name: 'data.c\u00e4v', bytes: body },
+  ]);
+});
+
+test('files larger than a piece, with lines across every cut and one longer than a piece', async () => {
+  let csv = '';
+  for (let i = 0; csv.length < 3 * 1024 * 1024; ++i) csv += `key${i},${'v'.repeat((i * 37) % 1500)}\r\n`;
+  const long = `LONG:${'w'.repeat(1536 * 1024)}\r\nAB:CD\r\n`;
+  let wtw = '';
+  for (let i = 0; wtw.length < 2 * 1024 * 1024; ++i) wtw += `first ${i}\r\n${i % 7 === 0 ? '' : `second ${i}`}\r\n`;
+  await expectTheProgramsBytes([
+    { name: 'large-csv.csv', bytes: lines(csv) },
+    { name: 'long-line.typ', bytes: lines(long) },
+    { name: 'large-wtw.wtw', bytes: lines(wtw) },
+  ]);
+});
+
+test('the lines the page says were passed over are exactly those the program leaves out', async () => {
+  // Reasons: 0 no separator, 1 fewer than 2 characters before it, 2 it is the last character,
+  // 3 an empty line cannot start a pair, 4 no line after it to pair with.
+  const cases = [
+    { name: 'passed.csv', bytes: lines('NAME,Value\r\n1,2,3\r\nNOTE\r\n,AB\r\nKEY,'), want: ['2=1', '3=0', '4=1', '5=2'] },
+    { name: 'passed.typ', bytes: lines('AB,CD\r\nAB:CD\r\nA:B\r\n\r\n'), want: ['1=0', '3=1', '4=0'] },
+    { name: 'passed.ztp', bytes: lines('no comma, kept\r\nK,V\r\nNOTE\r\nAB\0,CD\r\n'), want: ['2=1', '3=0', '4=0'] },
+    { name: 'passed.wtw', bytes: lines('ALARM\r\nTank\r\n\r\nRESET\r\n\r\n\r\nLAST'), want: ['3=3', '6=3', '7=4'] },
+    { name: 'clean.csv', bytes: lines('AB,CD\r\nEF,GH\r\n'), want: [] },
+  ];
+  const { page, problems } = await openPage();
+  const folder = mkdtempSync(join(work, 'passed-'));
+  for (const c of cases) writeFileSync(join(folder, c.name), c.bytes);
+  await (await page.$('#files')).uploadFile(...cases.map((c) => join(folder, c.name)));
+  const shown = await results(page, cases.length);
+  for (const [i, c] of cases.entries()) {
+    assert.deepEqual(shown[i].lines, c.want, c.name);
+    assert.equal(shown[i].passedOver, c.want.length, c.name);
+    // The program's own count: every line that no output line was made of (a WTW output line is
+    // made of two), but the empty line after the last LF, which none of these pairs.
+    const text = c.bytes.toString('latin1');
+    const outputLines = programOn(c.name, c.bytes).output.toString('latin1').split('\r\n').length - 1;
+    const used = c.name.endsWith('.wtw') ? 2 * outputLines : outputLines;
+    const unwritten = text === '' || text.endsWith('\n') ? 1 : 0;
+    assert.equal(shown[i].passedOver, text.split('\n').length - used - unwritten, `${c.name}: the program's count`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a file the browser cannot read is reported as the program reports a read failure', async () => {
+  const { page, problems } = await openPage();
+  const folder = mkdtempSync(join(work, 'gone-'));
+  writeFileSync(join(folder, 'first.csv'), lines(`AB,${'x'.repeat(200)}\r\n`.repeat(200000)));
+  writeFileSync(join(folder, 'gone.csv'), lines('AB,CD\r\n'));
+  await (await page.$('#files')).uploadFile(join(folder, 'first.csv'), join(folder, 'gone.csv'));
+  unlinkSync(join(folder, 'gone.csv'));  // while the first is converting
+  const shown = await results(page, 2);
+  assert.equal(shown[0].state, 'done');
+  assert.equal(shown[1].state, 'failed');
+  assert.equal(shown[1].message, 'FAILED TO READ FILE: gone.csv');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('dropped files convert, all files come as one .zip, axe-core finds no violation, and a screenshot', async () => {
+  const { page, problems, downloads } = await openPage();
+  const folder = mkdtempSync(join(work, 'dropped-'));
+  const files = {
+    'values.csv': readFileSync(join(import.meta.dirname, '..', '..', 'examples', 'values.csv')),
+    'alarms.wtw': lines('ALARM HIGH\r\nTank 4\r\n\r\nRESET\r\n\r\nLAST'),
+    'notes.txt': lines('not a format\r\n'),
+  };
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const session = await page.createCDPSession();
+  const data = { items: [], files: Object.keys(files).map((name) => join(folder, name)), dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', { type, x: 400, y: 300, data });
+  }
+  const shown = await results(page, 3);
+  assert.deepEqual(shown.map((entry) => entry.state), ['done', 'done', 'failed']);
+  assert.equal(shown[2].message, 'FAILED TO RECOGNIZE FILE TYPE: TXT');
+
+  await page.click('#zip');
+  const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
+  assert.deepEqual(Object.keys(zip).sort(), ['alarms.stp', 'values.stp']);
+  assert.ok(Buffer.from(zip['values.stp']).equals(programOn('values.csv', files['values.csv']).output));
+  assert.ok(Buffer.from(zip['alarms.stp']).equals(programOn('alarms.wtw', files['alarms.wtw']).output));
+
+  await page.evaluate(axeSource);
+  const violations = await page.evaluate(async () => {
+    const found = await window.axe.run(document);
+    return found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`);
+  });
+  assert.deepEqual(violations, []);
+  // Every control can be reached from the keyboard.
+  const reached = new Set();
+  for (let i = 0; i < 12; ++i) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement?.id || document.activeElement?.className));
+  }
+  assert.ok(reached.has('files') && reached.has('zip'), [...reached].join(' '));
+  if (process.env.STPCONV_SCREENSHOT) await page.screenshot({ path: process.env.STPCONV_SCREENSHOT, fullPage: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});

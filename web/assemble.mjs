@@ -1,0 +1,46 @@
+// Makes the page, one self-contained file: the template with its style, the zip library, the
+// page's script and the worker's source (the module, with the WebAssembly inside it, and its
+// glue) put in, under a Content-Security-Policy that lets exactly these pieces run and loads or
+// sends nothing anywhere.
+//
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE WORKER VERSION OUTPUT
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+
+const [template, style, library, script, module, worker, version, output] = process.argv.slice(2);
+const read = (path) => readFileSync(path, 'utf8');
+
+// Inline text must not close the element it sits in.
+function inline(text, element, what) {
+  if (text.toLowerCase().includes(`</${element}`)) throw new Error(`${what} holds </${element}`);
+  return text;
+}
+
+const pieces = {
+  STYLE: inline(read(style), 'style', 'the style'),
+  LIBRARY: inline(read(library), 'script', 'the zip library'),
+  SCRIPT: inline(read(script), 'script', "the page's script"),
+  // Not run here: the page starts the worker from it.
+  WORKER: inline(`${read(module)}\n${read(worker)}`, 'script', "the worker's source"),
+  VERSION: version,
+};
+const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+const csp = [
+  "default-src 'none'",
+  // The two scripts of the page, by their hashes; the worker, from the blob: URL the page makes of
+  // its source; and compiling the WebAssembly inside it.
+  `script-src ${hash(pieces.LIBRARY)} ${hash(pieces.SCRIPT)} 'wasm-unsafe-eval'`,
+  'worker-src blob:',
+  `style-src ${hash(pieces.STYLE)}`,
+  "connect-src 'none'",
+  "img-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+let page = read(template).replace('@CSP@', csp);
+for (const [name, text] of Object.entries(pieces)) {
+  if (!page.includes(`@${name}@`)) throw new Error(`the template has no @${name}@`);
+  page = page.replace(`@${name}@`, () => text);
+}
+writeFileSync(output, page);

@@ -1,0 +1,247 @@
+// The page: takes files from the file input, or dropped anywhere on it, has the worker convert
+// each one with stpconv's own conversion, and shows each file's result: its .stp to download, its
+// first output lines, and the lines its rule passed over, with why. Nothing leaves the browser.
+'use strict';
+(() => {
+  const workerSource = document.getElementById('worker-source').textContent;
+  const worker = new Worker(URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' })));
+  const results = document.getElementById('results');
+  const status = document.getElementById('status');
+  const zipButton = document.getElementById('zip');
+  const drop = document.getElementById('drop');
+  const decoder = new TextDecoder('utf-8');
+  const kPreviewLines = 12;
+  const entries = new Map();  // id -> {element, file, blob, outputName}
+  let nextId = 0;
+  let pending = 0;
+
+  // Why a rule passed over a line, in the order of the program's reasons.
+  function reasonText(reason, separator) {
+    return [
+      `no ${separator}`,
+      `fewer than 2 characters before the first ${separator}`,
+      `the ${separator} is the line's last character, which every line drops`,
+      'an empty line cannot start a pair',
+      'the last line has no line after it to pair with',
+    ][reason];
+  }
+
+  function separatorOf(name) {
+    const extension = name.slice(name.lastIndexOf('.') + 1).toUpperCase();
+    return extension === 'TYP' ? 'colon' : 'comma';
+  }
+
+  function element(tag, properties = {}, children = []) {
+    const made = Object.assign(document.createElement(tag), properties);
+    for (const child of children) made.append(child);
+    return made;
+  }
+
+  // Bytes as text, with the characters that do not show made visible: a TAB as an arrow (or as
+  // itself in output lines, which keep their line breaks), any other control character by its name.
+  const controlNames = { 0: 'NUL', 13: 'CR', 26: 'SUB', 27: 'ESC', 127: 'DEL' };
+  function visibleText(bytes, outputLines) {
+    const shown = document.createDocumentFragment();
+    const text = decoder.decode(bytes);
+    const pattern = outputLines ? /[\0-\x08\x0b-\x1f\x7f]/g : /[\0-\x1f\x7f]/g;
+    let at = 0;
+    for (const match of text.matchAll(pattern)) {
+      shown.append(text.slice(at, match.index));
+      const code = match[0].charCodeAt(0);
+      const name = code === 9 ? '\u2192' : controlNames[code] ?? `^${String.fromCharCode(64 + code)}`;
+      shown.append(element('span', { className: code === 9 ? 'tab' : 'ctl', textContent: name, title: `byte ${code}` }));
+      at = match.index + 1;
+    }
+    shown.append(text.slice(at));
+    return shown;
+  }
+
+  function announce(text) {
+    status.textContent = text;
+  }
+
+  function plural(count, one, many) {
+    return `${count} ${count === 1 ? one : many}`;
+  }
+
+  function addFiles(files) {
+    const list = Array.from(files);
+    if (list.length === 0) return;
+    for (const file of list) {
+      const id = nextId++;
+      const progress = element('progress', { max: Math.max(file.size, 1), value: 0 });
+      progress.setAttribute('aria-label', `Converting ${file.name}`);
+      const state = element('p', { className: 'state', textContent: 'Converting\u2026' });
+      const item = element('li', {}, [element('h3', { textContent: file.name }), state, progress]);
+      item.dataset.file = file.name;
+      item.dataset.state = 'converting';
+      results.append(item);
+      entries.set(id, { item, state, progress, file });
+      ++pending;
+      worker.postMessage({ id, file, name: file.name });
+    }
+    announce(`Converting ${plural(list.length, 'file', 'files')}\u2026`);
+  }
+
+  function showDone(entry, result) {
+    const { item, state, progress, file } = entry;
+    const outputName = decoder.decode(result.outputName);
+    entry.blob = result.blob;
+    entry.outputName = outputName;
+    progress.remove();
+    const lines = result.outputBytes === 0 ? 0 : decoder.decode(result.preview).split('\r\n').length - 1;
+    state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
+    const link = element('a', { className: 'download', href: URL.createObjectURL(result.blob), textContent: `Download ${outputName}` });
+    link.download = outputName;
+    item.append(element('p', {}, [link, ` (${plural(result.outputBytes, 'byte', 'bytes')})`]));
+    if (result.outputBytes > 0) {
+      const shownLines = decoder.decode(result.preview).split('\r\n').slice(0, kPreviewLines);
+      const complete = result.outputBytes <= result.preview.length && lines <= kPreviewLines;
+      if (!complete || shownLines[shownLines.length - 1] === '') shownLines.pop();
+      const pre = element('pre', { className: 'preview' });
+      pre.append(visibleText(new TextEncoder().encode(shownLines.join('\n')), true));
+      pre.setAttribute('aria-label', `The first output lines of ${outputName}`);
+      pre.tabIndex = 0;
+      item.append(element('p', { textContent: complete ? 'Its output:' : `Its first ${shownLines.length} output lines:` }), pre);
+    }
+    const separator = separatorOf(file.name);
+    const passedOver = element('p', { className: 'passed-count' });
+    passedOver.dataset.passedOver = String(result.passedOver);
+    passedOver.textContent = result.passedOver === 0
+      ? 'The rule passed over no line.'
+      : `The rule passed over ${plural(result.passedOver, 'line', 'lines')}` +
+        (result.passedOver > result.lines.length ? `; the first ${result.lines.length}:` : ':');
+    item.append(passedOver);
+    if (result.lines.length > 0) {
+      const body = element('tbody');
+      for (const line of result.lines) {
+        const text = element('td', { className: 'line-text' });
+        text.append(visibleText(line.text, false));
+        if (line.cut) text.append('\u2026');
+        const row = element('tr', {}, [element('td', { textContent: String(line.number) }), text,
+          element('td', { textContent: reasonText(line.reason, separator) })]);
+        row.dataset.line = String(line.number);
+        row.dataset.reason = String(line.reason);
+        body.append(row);
+      }
+      const head = element('thead', {}, [element('tr', {}, [
+        element('th', { scope: 'col', textContent: 'Line' }), element('th', { scope: 'col', textContent: 'Text' }),
+        element('th', { scope: 'col', textContent: 'Why' })])]);
+      const table = element('table', { className: 'passed' }, [
+        element('caption', { textContent: `Lines of ${file.name} passed over` }), head, body]);
+      item.append(table);
+    }
+    // How long reading the file, converting and making the Blob took, for bench/page-speed.
+    item.dataset.timings = JSON.stringify(result.timings);
+    item.dataset.state = 'done';
+    zipButton.disabled = false;
+    return `${file.name}: converted into ${outputName}` +
+      (result.passedOver > 0 ? `, ${plural(result.passedOver, 'line', 'lines')} passed over.` : '.');
+  }
+
+  function showFailed(entry, result) {
+    const { item, state, progress, file } = entry;
+    progress.remove();
+    const message = result.message instanceof Uint8Array
+      ? decoder.decode(result.message) + decoder.decode(result.name) : result.message;
+    state.textContent = message;
+    item.dataset.state = 'failed';
+    return `${file.name}: ${message}`;
+  }
+
+  worker.onmessage = (event) => {
+    const result = event.data;
+    const entry = entries.get(result.id);
+    if (result.kind === 'progress') {
+      entry.progress.value = result.done;
+      entry.state.textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
+      return;
+    }
+    const said = result.kind === 'done' ? showDone(entry, result) : showFailed(entry, result);
+    --pending;
+    announce(pending === 0 ? said : `${said} ${plural(pending, 'file', 'files')} still converting\u2026`);
+  };
+
+  // Every converted file in one .zip, compressed as it is read, a piece of each file at a time.
+  async function zipAll() {
+    const done = Array.from(entries.values()).filter((entry) => entry.blob);
+    if (done.length === 0) return;
+    zipButton.disabled = true;
+    announce(`Making a .zip of ${plural(done.length, 'file', 'files')}\u2026`);
+    const parts = [];
+    const finished = new Promise((resolve, reject) => {
+      const zip = new fflate.Zip((error, chunk, final) => {
+        if (error) reject(error);
+        else {
+          parts.push(new Blob([chunk]));
+          if (final) resolve();
+        }
+      });
+      (async () => {
+        const used = new Set();
+        for (const entry of done) {
+          let name = entry.outputName;
+          for (let copy = 2; used.has(name); ++copy) name = entry.outputName.replace(/\.stp$/, ` (${copy}).stp`);
+          used.add(name);
+          const file = new fflate.ZipDeflate(name, { level: 6 });
+          zip.add(file);
+          const reader = entry.blob.stream().getReader();
+          for (;;) {
+            const { value, done: ended } = await reader.read();
+            if (ended) break;
+            file.push(value, false);
+          }
+          file.push(new Uint8Array(0), true);
+        }
+        zip.end();
+      })().catch(reject);
+    });
+    await finished;
+    const blob = new Blob(parts, { type: 'application/zip' });
+    let link = document.getElementById('zip-link');
+    if (!link) {
+      link = element('a', { id: 'zip-link', className: 'download' });
+      zipButton.after(' ', link);
+    }
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(blob);
+    link.download = 'stpconv.zip';
+    link.textContent = `Download stpconv.zip (${plural(done.length, 'file', 'files')})`;
+    link.dataset.files = String(done.length);
+    zipButton.disabled = false;
+    announce(`stpconv.zip is ready: ${plural(done.length, 'file', 'files')}.`);
+    link.focus();
+    link.click();
+  }
+
+  document.getElementById('files').addEventListener('change', (event) => {
+    addFiles(event.target.files);
+    event.target.value = '';
+  });
+  zipButton.addEventListener('click', () => zipAll().catch((error) => announce(`The .zip failed: ${error}`)));
+
+  // Files dropped anywhere on the page.
+  let dragDepth = 0;
+  const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+  window.addEventListener('dragenter', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    ++dragDepth;
+    drop.hidden = false;
+  });
+  window.addEventListener('dragover', (event) => {
+    if (carriesFiles(event)) event.preventDefault();
+  });
+  window.addEventListener('dragleave', () => {
+    if (--dragDepth <= 0) {
+      dragDepth = 0;
+      drop.hidden = true;
+    }
+  });
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    dragDepth = 0;
+    drop.hidden = true;
+    addFiles(event.dataTransfer?.files ?? []);
+  });
+})();
