@@ -8,12 +8,12 @@
 import { spawnSync } from 'node:child_process';
 import { unlinkSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { basename, dirname, join } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [pagePath, program, nodeModules, pairsText, ...inputs] = process.argv.slice(2);
 const pairs = Number(pairsText);
-const puppeteer = createRequire(join(nodeModules, 'index.js'))('puppeteer-core');
+const puppeteer = createRequire(join(resolve(nodeModules), 'index.js'))('puppeteer-core');
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -28,14 +28,14 @@ function runProgram(input) {
     unlinkSync(output);
   } catch {}
   const started = process.hrtime.bigint();
-  const run = spawnSync(program, [basename(input)], { cwd: dirname(input), stdio: ['ignore', 'ignore', 'inherit'] });
+  const run = spawnSync(resolve(program), [basename(input)], { cwd: dirname(input), stdio: ['ignore', 'ignore', 'inherit'] });
   if (run.status !== 0) throw new Error(`${program} failed on ${input}`);
   return Number(process.hrtime.bigint() - started) / 1e9;
 }
 
 async function runPage(browser, input) {
   const page = await browser.newPage();
-  await page.goto(pathToFileURL(pagePath).href);
+  await page.goto(pathToFileURL(resolve(pagePath)).href);
   const chooser = await page.$('#files');
   const started = process.hrtime.bigint();
   await chooser.uploadFile(input);
@@ -74,15 +74,17 @@ for (const input of inputs) {
     blob: median(pageRuns.map((run) => run.blobMs / 1000)),
     module: median(pageRuns.map((run) => (run.totalMs - run.readMs - run.blobMs) / 1000)),
     worker: median(pageRuns.map((run) => run.totalMs / 1000)),
+    memory: Math.max(...pageRuns.map((run) => run.moduleMemoryBytes)),
   });
   process.stderr.write(`${basename(input)}: page / program ${rows.at(-1).ratio.toFixed(2)}\n`);
 }
 await browser.close();
 
 console.log(`${pairs} pairs per input, the page in headless Chromium; times are medians in seconds.\n`);
-console.log('| input | program s | page s | page / program | reading the File | converting (module) | making the Blob | rest (page, worker messages) |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
+console.log('| input | program s | page s | page / program | reading the File | converting (module) | making the Blob | rest (page, messages) | module memory |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
 for (const r of rows) {
   console.log(`| ${r.input} | ${r.program.toFixed(3)} | ${r.page.toFixed(3)} | ${r.ratio.toFixed(2)} ±${Math.round(100 * r.spread)} % | ` +
-    `${r.readFile.toFixed(3)} | ${r.module.toFixed(3)} | ${r.blob.toFixed(3)} | ${(r.page - r.worker).toFixed(3)} |`);
+    `${r.readFile.toFixed(3)} | ${r.module.toFixed(3)} | ${r.blob.toFixed(3)} | ${(r.page - r.worker).toFixed(3)} | ` +
+    `${(r.memory / 1048576).toFixed(0)} MiB |`);
 }

@@ -18,26 +18,48 @@ namespace {
 
 using namespace std::string_literals;
 
-// "number:reason" for each line the census noted, joined with spaces.
-std::string censusOf(FileType type, std::string_view input, std::size_t readSize) {
+// "count: number=reason ..." for the lines the census noted; with `texts`, each line's text shown
+// too (and "..." when it is cut), in brackets.
+std::string censusOf(FileType type, std::string_view input, std::size_t readSize, bool texts = false) {
   LineCensus census(type);
-  for (std::size_t at = 0; at < input.size(); at += readSize) census.take(input.substr(at, readSize));
+  for (std::size_t at = 0; at < input.size(); at += readSize) {
+    std::string piece(input.substr(at, readSize));  // gone after the call, as a block's bytes are
+    census.take(piece);
+    piece.assign(piece.size(), '#');
+  }
   census.finish();
   std::string noted = std::to_string(census.passedOver()) + ":";
   for (const PassedOverLine& line : census.examples()) {
     noted += " " + std::to_string(line.number) + "=" + std::to_string(static_cast<int>(line.reason));
+    if (texts) noted += "[" + std::string(line.shown()) + (line.cut ? "..." : "") + "]";
   }
   return noted;
 }
 
+// The lines of `input` as read: without their LF, NULs and all.
+std::vector<std::string_view> rawLines(std::string_view input) {
+  std::vector<std::string_view> lines;
+  for (std::size_t lf; (lf = input.find('\n')) != std::string_view::npos; input.remove_prefix(lf + 1)) {
+    lines.push_back(input.substr(0, lf));
+  }
+  lines.push_back(input);
+  return lines;
+}
+
 // The same from the rules applied to whole lines, one at a time, as plainly as they read: every
 // line that yields no output line and is not the empty line after the last LF.
-std::string plainlyPassedOver(FileType type, std::string_view input) {
+std::string plainlyPassedOver(FileType type, std::string_view input, bool texts = false) {
   const std::vector<std::string_view> lines = testing::referenceLines(input);
+  const std::vector<std::string_view> raw = rawLines(input);
   std::vector<std::string> noted;
   const auto note = [&](std::size_t i, PassOverReason reason) {
     const bool unwritten = i + 1 == lines.size() && (input.empty() || input.ends_with('\n'));
-    if (!unwritten) noted.push_back(std::to_string(i + 1) + "=" + std::to_string(static_cast<int>(reason)));
+    if (unwritten) return;
+    noted.push_back(std::to_string(i + 1) + "=" + std::to_string(static_cast<int>(reason)));
+    if (texts) {
+      const bool cut = raw[i].size() > PassedOverLine::kShownBytes;
+      noted.back() += "[" + std::string(raw[i].substr(0, PassedOverLine::kShownBytes)) + (cut ? "..." : "") + "]";
+    }
   };
   const char separator = type == FileType::Typ ? ':' : ',';
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -101,9 +123,9 @@ TEST(LineCensus, AgreesWithTheRulesOnRandomInputsCutAnywhere) {
   for (int round = 0; round < 300; ++round) {
     const std::string input = testing::randomInput(random, 3000);
     for (const auto& [type, name] : testing::kFileTypes) {
-      const std::string want = plainlyPassedOver(type, input);
-      EXPECT_EQ(want, censusOf(type, input, 1 + random() % 100)) << name << " round " << round;
-      EXPECT_EQ(want, censusOf(type, input, input.size() + 1)) << name << " round " << round;
+      const std::string want = plainlyPassedOver(type, input, true);
+      EXPECT_EQ(want, censusOf(type, input, 1 + random() % 100, true)) << name << " round " << round;
+      EXPECT_EQ(want, censusOf(type, input, input.size() + 1, true)) << name << " round " << round;
     }
   }
 }

@@ -80,7 +80,8 @@ async function convert({ id, file, name }) {
   const started = performance.now();
   job = {
     id, file, offset: 0, lastProgress: started, parts: [], preview: new Uint8Array(0), outputBytes: 0,
-    failure: null, outputName: null, passedOver: 0, lines: [], timings: { readMs: 0, blobMs: 0, totalMs: 0 },
+    failure: null, outputName: null, passedOver: 0, lines: [],
+    timings: { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 },
   };
   const nameBytes = new TextEncoder().encode(name);
   const pointer = stpconv._malloc(nameBytes.length + 1);
@@ -89,6 +90,7 @@ async function convert({ id, file, name }) {
   const status = stpconv._stpconv_convert(pointer, nameBytes.length);
   stpconv._free(pointer);
   job.timings.totalMs = elapsed(started);
+  job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
   if (status !== 0) {
     postMessage({ id, kind: 'failed', message: job.failure.message, name: job.failure.name });
   } else {

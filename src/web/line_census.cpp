@@ -1,65 +1,115 @@
 #include "web/line_census.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "convert/rules.h"
 #include "convert/split_pair.h"
+#include "text/byte_chunks.h"
 
 namespace stpconv {
+namespace {
 
-LineCensus::LineCensus(FileType type) : type_(type), separator_(type == FileType::Typ ? ':' : ',') { startLine(1); }
+constexpr std::size_t kChunk = 64;
+
+// The bits from `from` up to, not including, `to` (at most 64).
+std::uint64_t bitsBetween(std::size_t from, std::size_t to) {
+  const std::uint64_t below = to == kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+  return below & ~((std::uint64_t{1} << from) - 1);
+}
+
+}  // namespace
+
+LineCensus::LineCensus(FileType type) : type_(type), separator_(type == FileType::Typ ? ':' : ',') {
+  startLine(1, nullptr);
+}
 
 void LineCensus::take(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
-    const std::size_t partSize =
-        lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
-    takeLinePart(bytes.substr(0, partSize));
-    if (lf == nullptr) return;
-    endLine(false);
-    bytes.remove_prefix(partSize + 1);
+  lines_[current_].here = bytes.data();
+  std::size_t at = 0;
+  for (; bytes.size() - at >= kChunk; at += kChunk) takeChunk(bytes.data() + at, kChunk, bytes.data() + at);
+  if (at < bytes.size()) {
+    char tail[kChunk] = {};  // the last few bytes, padded with NULs that the masks leave out
+    std::memcpy(tail, bytes.data() + at, bytes.size() - at);
+    takeChunk(tail, bytes.size() - at, bytes.data() + at);
+  }
+  // The bytes are gone after this call: the line still being read keeps its first ones, in case
+  // it is passed over. (A WTW pair's first line waiting now is shown only when it is the file's
+  // last line, which is the line being read.)
+  keepShown(lines_[current_], bytes.data() + bytes.size());
+}
+
+void LineCensus::finish() { endLine(true, nullptr); }
+
+// `chunk` holds `size` bytes, standing for those at `at`.
+void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) {
+  const std::uint64_t valid = bitsBetween(0, size);
+  std::uint64_t lineEnds = bytesEqual<kChunk>(chunk, '\n') & valid;
+  const std::uint64_t nuls = bytesEqual<kChunk>(chunk, '\0') & valid;
+  const std::uint64_t separators = bytesEqual<kChunk>(chunk, separator_) & valid;
+  std::size_t from = 0;
+  for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
+    const auto lf = static_cast<std::size_t>(std::countr_zero(lineEnds));
+    takeLinePart(nuls, separators, from, lf);
+    endLine(false, at + lf);
+    lines_[current_].here = at + lf + 1;
+    from = lf + 1;
+  }
+  if (from < size) takeLinePart(nuls, separators, from, size);
+}
+
+// The text of a line ends at its first NUL; the separator counts only in the text.
+void LineCensus::takeLinePart(std::uint64_t nuls, std::uint64_t separators, std::size_t from, std::size_t to) {
+  Line& line = lines_[current_];
+  const std::size_t before = line.size - from;  // the line's size at the chunk's first byte
+  line.size += to - from;
+  if (line.textSize != std::string_view::npos) return;
+  const std::uint64_t part = bitsBetween(from, to);
+  std::uint64_t textPart = part;
+  if (const std::uint64_t nul = nuls & part; nul != 0) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(nul));
+    line.textSize = before + at;
+    textPart &= bitsBetween(0, at);
+  }
+  if (const std::uint64_t separator = separators & textPart; separator != 0 && line.separatorAt == std::string_view::npos) {
+    line.separatorAt = before + static_cast<std::size_t>(std::countr_zero(separator));
   }
 }
 
-void LineCensus::finish() { endLine(true); }
-
-void LineCensus::startLine(std::uint64_t number) {
+void LineCensus::startLine(std::uint64_t number, const char* here) {
   Line& line = lines_[current_];
   line.number = number;
   line.size = 0;
   line.textSize = std::string_view::npos;
   line.separatorAt = std::string_view::npos;
+  line.here = here;
+  line.hereEnd = nullptr;
   line.shown.textSize = 0;
   line.shown.cut = false;
 }
 
-// The text of a line ends at its first NUL; the separator counts only in the text.
-void LineCensus::takeLinePart(std::string_view part) {
-  Line& line = lines_[current_];
-  const std::size_t before = line.size;
-  line.size += part.size();
-  if (examplesWanted()) {
-    const std::size_t shown = std::min(PassedOverLine::kShownBytes - line.shown.textSize, part.size());
-    std::memcpy(line.shown.text + line.shown.textSize, part.data(), shown);
-    line.shown.textSize += shown;
-    line.shown.cut = line.shown.cut || shown < part.size();
-  }
-  if (line.textSize != std::string_view::npos) return;
-  if (const void* nul = std::memchr(part.data(), '\0', part.size())) {
-    line.textSize = before + static_cast<std::size_t>(static_cast<const char*>(nul) - part.data());
-    part = part.substr(0, line.textSize - before);
-  }
-  if (line.separatorAt == std::string_view::npos) {
-    const std::size_t at = part.find(separator_);
-    if (at != std::string_view::npos) line.separatorAt = before + at;
-  }
+// Copies what the line has in the bytes taken now, up to its end there or `end`, as far as it may
+// be shown.
+void LineCensus::keepShown(Line& line, const char* end) {
+  if (line.here == nullptr || !examplesWanted()) return;
+  const auto available = static_cast<std::size_t>((line.hereEnd != nullptr ? line.hereEnd : end) - line.here);
+  const std::size_t room = PassedOverLine::kShownBytes - line.shown.textSize;
+  const std::size_t copied = std::min(room, available);
+  std::memcpy(line.shown.text + line.shown.textSize, line.here, copied);
+  line.shown.textSize += copied;
+  line.shown.cut = line.shown.cut || copied < available;
+  line.here = nullptr;
+  line.hereEnd = nullptr;
 }
 
-void LineCensus::endLine(bool last) {
-  const Line& line = lines_[current_];
+// `end` is the line's LF in the bytes taken now; nothing for the last line, whose first bytes the
+// last call to take kept.
+void LineCensus::endLine(bool last, const char* end) {
+  Line& line = lines_[current_];
   const std::size_t textSize = std::min(line.textSize, line.size);
   const bool unwritten = last && line.size == 0;  // the empty line after the last LF
+  line.hereEnd = end;
   if (type_ == FileType::Wtw) {
     if (pairOpen_) {
       pairOpen_ = false;  // the pair's second line, whatever it holds
@@ -85,12 +135,13 @@ void LineCensus::endLine(bool last) {
       }
     }
   }
-  startLine(line.number + 1);
+  startLine(line.number + 1, nullptr);
 }
 
-void LineCensus::passOver(const Line& line, PassOverReason reason) {
+void LineCensus::passOver(Line& line, PassOverReason reason) {
   ++passedOver_;
   if (!examplesWanted()) return;
+  keepShown(line, nullptr);
   PassedOverLine& example = examples_[exampleCount_++];
   example = line.shown;
   example.number = line.number;

@@ -35,16 +35,17 @@ struct PassedOverLine {
 /// lines that the file's rule passes over: how many, and the first few. It
 /// asks the rules themselves (whyNoPair, WtwPairing::opensPair) of each line,
 /// which it knows by its length and where its first NUL and first separator
-/// stand, so that a line of any length costs no memory. The empty line after
-/// a file's last LF (and an empty file's one line) is no line anyone wrote:
-/// passing it over is not counted.
+/// stand, so that a line of any length costs no memory; it finds those 64
+/// bytes at a time, and copies a line's first bytes only when it may show
+/// them. The empty line after a file's last LF (and an empty file's one line)
+/// is no line anyone wrote: passing it over is not counted.
 class LineCensus {
  public:
   static constexpr std::size_t kExamples = 10;
 
   explicit LineCensus(FileType type);
 
-  /// Takes the next bytes of the input.
+  /// Takes the next bytes of the input. They need stay valid only during the call.
   void take(std::string_view bytes);
   /// The input has ended: its last line is complete.
   void finish();
@@ -60,13 +61,17 @@ class LineCensus {
     std::size_t size = 0;                              // bytes so far
     std::size_t textSize = std::string_view::npos;     // before the first NUL, once one is met
     std::size_t separatorAt = std::string_view::npos;  // the first separator before any NUL
-    PassedOverLine shown;                              // its first bytes, while examples are wanted
+    const char* here = nullptr;     // where its bytes in the bytes taken now begin, until kept
+    const char* hereEnd = nullptr;  // and end, once it has ended (else where those bytes do)
+    PassedOverLine shown;                              // its first bytes, once they are copied
   };
 
-  void takeLinePart(std::string_view part);
-  void endLine(bool last);
-  void startLine(std::uint64_t number);
-  void passOver(const Line& line, PassOverReason reason);
+  void takeChunk(const char* chunk, std::size_t size, const char* at);
+  void takeLinePart(std::uint64_t nuls, std::uint64_t separators, std::size_t from, std::size_t to);
+  void endLine(bool last, const char* end);
+  void startLine(std::uint64_t number, const char* here);
+  void keepShown(Line& line, const char* end);
+  void passOver(Line& line, PassOverReason reason);
   [[nodiscard]] bool examplesWanted() const { return exampleCount_ < kExamples; }
 
   FileType type_;

@@ -45,6 +45,11 @@ namespace {
 // The largest read asked of the browser at a time: the block's room, at most.
 constexpr std::size_t kLargestRead = std::size_t{1} << 30;
 
+// The page reads, converts and hands on this much at a time, more than the program's block:
+// every read of a File and every Blob made costs a trip to the browser's own process, whatever
+// its size (measured: see README, "In the browser"). Memory stays this block's.
+constexpr std::size_t kPageBlockSize = std::size_t{16} << 20;
+
 int sizeOf(std::string_view bytes) { return static_cast<int>(bytes.size()); }
 
 /// The file the page handed over, as the browser reads it; every piece read is counted line by
@@ -94,7 +99,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_convert(const char* name, int nameSi
 
   LineCensus census(*detection.type);
   PageFile file(census);
-  BatchStream stream(file);
+  BatchStream stream(file, kPageBlockSize);
   // The page has no opening of its own: the browser not reading a file is a failure to read it.
   if (stream.start() != BatchStream::Start::Read) return fail(kFailedToRead, inputFileName);
   ConversionPass pass(*detection.type);
