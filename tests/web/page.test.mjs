@@ -178,12 +178,23 @@ test('names in any language, and unknown extensions, as the program names and re
   ]);
 });
 
-test('files larger than a piece, with lines across every cut and one longer than a piece', async () => {
-  let csv = '';
-  for (let i = 0; csv.length < 3 * 1024 * 1024; ++i) csv += `key${i},${'v'.repeat((i * 37) % 1500)}\r\n`;
-  const long = `LONG:${'w'.repeat(1536 * 1024)}\r\nAB:CD\r\n`;
-  let wtw = '';
-  for (let i = 0; wtw.length < 2 * 1024 * 1024; ++i) wtw += `first ${i}\r\n${i % 7 === 0 ? '' : `second ${i}`}\r\n`;
+// The page reads a file 16 MiB at a time (kPageBlockSize, src/web/page_conversion.cpp).
+const kPiece = 16 * 1024 * 1024;
+
+test('files larger than a piece, with lines across the cuts and one longer than a piece', async () => {
+  const parts = [];
+  for (let i = 0, size = 0; size < kPiece + kPiece / 4; ++i) {
+    parts.push(`key${i},${'v'.repeat((i * 37) % 1500)}\r\n`);
+    size += parts.at(-1).length;
+  }
+  const csv = parts.join('');
+  const long = `LONG:${'w'.repeat(kPiece + 1000)}\r\nAB:CD\r\n`;
+  parts.length = 0;
+  for (let i = 0, size = 0; size < kPiece + kPiece / 8; ++i) {
+    parts.push(`first ${i}\r\n${i % 7 === 0 ? '' : `second ${i}`}\r\n`);
+    size += parts.at(-1).length;
+  }
+  const wtw = parts.join('');
   await expectTheProgramsBytes([
     { name: 'large-csv.csv', bytes: lines(csv) },
     { name: 'long-line.typ', bytes: lines(long) },
