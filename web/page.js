@@ -162,6 +162,18 @@
     announce(pending === 0 ? said : `${said} ${plural(pending, 'file', 'files')} still converting\u2026`);
   };
 
+  // A worker that cannot start (a browser without WebAssembly, say) converts nothing: every file
+  // waiting says so, rather than wait for ever.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    for (const entry of entries.values()) {
+      if (entry.item.dataset.state !== 'converting') continue;
+      const said = showFailed(entry, { message: `The converter could not start here: ${event.message}` });
+      --pending;
+      announce(said);
+    }
+  };
+
   // Every converted file in one .zip, compressed as it is read, a piece of each file at a time.
   async function zipAll() {
     const done = Array.from(entries.values()).filter((entry) => entry.blob);
