@@ -11,11 +11,12 @@
 namespace stpconv {
 namespace {
 
-constexpr std::size_t kChunk = 64;
+// How many bytes are looked at at once: a mask of 64 bits each for LFs, NULs and separators.
+constexpr std::size_t kWidth = 64;
 
 // The bits from `from` up to, not including, `to` (at most 64).
 std::uint64_t bitsBetween(std::size_t from, std::size_t to) {
-  const std::uint64_t below = to == kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+  const std::uint64_t below = to == kWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
   return below & ~((std::uint64_t{1} << from) - 1);
 }
 
@@ -28,9 +29,9 @@ LineCensus::LineCensus(FileType type) : type_(type), separator_(type == FileType
 void LineCensus::take(std::string_view bytes) {
   lines_[current_].here = bytes.data();
   std::size_t at = 0;
-  for (; bytes.size() - at >= kChunk; at += kChunk) takeChunk(bytes.data() + at, kChunk, bytes.data() + at);
+  for (; bytes.size() - at >= kWidth; at += kWidth) takeChunk(bytes.data() + at, kWidth, bytes.data() + at);
   if (at < bytes.size()) {
-    char tail[kChunk] = {};  // the last few bytes, padded with NULs that the masks leave out
+    char tail[kWidth] = {};  // the last few bytes, padded with NULs that the masks leave out
     std::memcpy(tail, bytes.data() + at, bytes.size() - at);
     takeChunk(tail, bytes.size() - at, bytes.data() + at);
   }
@@ -45,9 +46,9 @@ void LineCensus::finish() { endLine(true, nullptr); }
 // `chunk` holds `size` bytes, standing for those at `at`.
 void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) {
   const std::uint64_t valid = bitsBetween(0, size);
-  std::uint64_t lineEnds = bytesEqual<kChunk>(chunk, '\n') & valid;
-  const std::uint64_t nuls = bytesEqual<kChunk>(chunk, '\0') & valid;
-  const std::uint64_t separators = bytesEqual<kChunk>(chunk, separator_) & valid;
+  std::uint64_t lineEnds = bytesEqual<kWidth>(chunk, '\n') & valid;
+  const std::uint64_t nuls = bytesEqual<kWidth>(chunk, '\0') & valid;
+  const std::uint64_t separators = bytesEqual<kWidth>(chunk, separator_) & valid;
   std::size_t from = 0;
   for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
     const auto lf = static_cast<std::size_t>(std::countr_zero(lineEnds));
