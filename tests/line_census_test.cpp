@@ -30,8 +30,9 @@ std::string censusOf(FileType type, std::string_view input, std::size_t readSize
   census.finish();
   std::string noted = std::to_string(census.passedOver()) + ":";
   for (const PassedOverLine& line : census.examples()) {
-    noted += " " + std::to_string(line.number) + "=" + std::to_string(static_cast<int>(line.reason));
-    if (texts) noted += "[" + std::string(line.shown()) + (line.cut ? "..." : "") + "]";
+    noted.append(" ").append(std::to_string(line.number)).append("=");
+    noted.append(std::to_string(static_cast<int>(line.reason)));
+    if (texts) noted.append("[").append(line.shown()).append(line.cut ? "..." : "").append("]");
   }
   return noted;
 }
@@ -55,10 +56,11 @@ std::string plainlyPassedOver(FileType type, std::string_view input, bool texts 
   const auto note = [&](std::size_t i, PassOverReason reason) {
     const bool unwritten = i + 1 == lines.size() && (input.empty() || input.ends_with('\n'));
     if (unwritten) return;
-    noted.push_back(std::to_string(i + 1) + "=" + std::to_string(static_cast<int>(reason)));
+    std::string& entry = noted.emplace_back(std::to_string(i + 1));
+    entry.append("=").append(std::to_string(static_cast<int>(reason)));
     if (texts) {
       const bool cut = raw[i].size() > PassedOverLine::kShownBytes;
-      noted.back() += "[" + std::string(raw[i].substr(0, PassedOverLine::kShownBytes)) + (cut ? "..." : "") + "]";
+      entry.append("[").append(raw[i].substr(0, PassedOverLine::kShownBytes)).append(cut ? "..." : "").append("]");
     }
   };
   const char separator = type == FileType::Typ ? ':' : ',';
