@@ -1,7 +1,8 @@
 // The page's worker: converts the files the page sends, one at a time, with stpconv's own
 // conversion compiled to WebAssembly (createStpconv, which precedes this file in the worker's
-// source). A worker may read a file synchronously, so the program's batch loop pulls each piece
-// of the file as it needs it, exactly as it reads a file on disk; the page stays responsive.
+// source), off the page's own thread. It reads each file in pieces and feeds them to the
+// program's batch loop one by one, returning to its event loop between them: only then does the
+// browser let go of a piece read.
 //
 // Messages from the page: {id, file}. To the page: {id, kind: 'progress', done, size}, then
 // {id, kind: 'done', blob, outputName, preview, passedOver, lines, timings} or
@@ -9,6 +10,7 @@
 'use strict';
 
 const reader = new FileReaderSync();
+const kPieceBytes = 16 * 1024 * 1024;
 const kPreviewBytes = 16384;  // the start of the output shown on the page
 const kProgressEveryMs = 150;
 
@@ -19,23 +21,6 @@ function elapsed(since) {
 }
 
 const callbacks = {
-  // The next piece of the file, up to `room` bytes; null when the browser cannot read it.
-  readFile(room) {
-    const started = performance.now();
-    try {
-      const end = Math.min(job.offset + room, job.file.size);
-      const bytes = new Uint8Array(reader.readAsArrayBuffer(job.file.slice(job.offset, end)));
-      job.offset += bytes.length;
-      job.timings.readMs += elapsed(started);
-      if (performance.now() - job.lastProgress >= kProgressEveryMs) {
-        job.lastProgress = performance.now();
-        postMessage({ id: job.id, kind: 'progress', done: job.offset, size: job.file.size });
-      }
-      return bytes;
-    } catch (error) {
-      return null;
-    }
-  },
   // Each batch of output becomes a Blob of its own at once, so that the output lives in the
   // browser's storage for Blobs, not in this worker's memory, whatever its size.
   takeOutput(bytes) {
@@ -75,11 +60,58 @@ self.onmessage = (event) => {
   });
 };
 
+// Lets the worker's event loop run: the browser frees the pieces read, and the page hears of progress.
+function breathe() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// Reads a file in pieces of up to kPieceBytes, into one buffer used again and again: through the
+// file's byte stream where the browser offers one (2.5 times as fast as FileReaderSync here, and
+// nothing left for the collector), else synchronously.
+class PieceReader {
+  constructor(file) {
+    this.file = file;
+    this.offset = 0;
+    this.buffer = new ArrayBuffer(Math.max(1, Math.min(kPieceBytes, file.size)));
+    try {
+      this.stream = file.stream().getReader({ mode: 'byob' });
+    } catch {
+      this.stream = null;
+    }
+  }
+
+  // The next piece, a view valid until the next call; empty at the end; null when the browser
+  // cannot read the file.
+  async next() {
+    try {
+      if (this.stream === null) {
+        await breathe();  // reading here never returns to the event loop by itself
+        const end = Math.min(this.offset + kPieceBytes, this.file.size);
+        const bytes = new Uint8Array(reader.readAsArrayBuffer(this.file.slice(this.offset, end)));
+        this.offset += bytes.length;
+        return bytes;
+      }
+      let filled = 0;
+      while (filled < this.buffer.byteLength) {
+        // The view passed is handed over, and comes back as `value`, at the end too.
+        const { value, done } = await this.stream.read(new Uint8Array(this.buffer, filled));
+        if (value !== undefined) this.buffer = value.buffer;
+        if (done) break;
+        filled += value.length;
+      }
+      this.offset += filled;
+      return new Uint8Array(this.buffer, 0, filled);
+    } catch {
+      return null;
+    }
+  }
+}
+
 async function convert({ id, file, name }) {
   const stpconv = await module;
   const started = performance.now();
   job = {
-    id, file, offset: 0, lastProgress: started, parts: [], preview: new Uint8Array(0), outputBytes: 0,
+    id, parts: [], preview: new Uint8Array(0), outputBytes: 0,
     failure: null, outputName: null, passedOver: 0, lines: [],
     timings: { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 },
   };
@@ -87,8 +119,34 @@ async function convert({ id, file, name }) {
   const pointer = stpconv._malloc(nameBytes.length + 1);
   if (pointer === 0) throw new Error('no memory for the name');
   stpconv.HEAPU8.set(nameBytes, pointer);
-  const status = stpconv._stpconv_convert(pointer, nameBytes.length);
+  let status = stpconv._stpconv_begin(pointer, nameBytes.length);
   stpconv._free(pointer);
+  let lastProgress = started;
+  const pieces = new PieceReader(file);
+  while (status === 0) {
+    const reading = performance.now();
+    const bytes = await pieces.next();
+    job.timings.readMs += elapsed(reading);
+    if (bytes !== null && bytes.length === 0) break;
+    if (bytes === null) {
+      stpconv._stpconv_unreadable();
+      status = 1;
+      break;
+    }
+    const at = stpconv._stpconv_piece(bytes.length);
+    if (at === 0) {
+      stpconv._stpconv_unreadable();
+      status = 1;
+      break;
+    }
+    stpconv.HEAPU8.set(bytes, at);
+    status = stpconv._stpconv_feed(bytes.length);
+    if (performance.now() - lastProgress >= kProgressEveryMs) {
+      lastProgress = performance.now();
+      postMessage({ id, kind: 'progress', done: pieces.offset, size: file.size });
+    }
+  }
+  if (status === 0) status = stpconv._stpconv_finish();
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
   if (status !== 0) {

@@ -7,12 +7,13 @@
 
 namespace stpconv {
 
-enum class ConversionResult { Done, ReadFailed, WriteFailed };
+enum class ConversionResult { Done, ReadFailed, WriteFailed, Waiting };
 
 /// Converts every batch of `stream` with `pass` and writes its output to
 /// `sink`, to the end of the input. ReadFailed when the input cannot be read
 /// (or a line is too long to hold); WriteFailed when the output cannot be
-/// written.
+/// written; Waiting when a fed source has nothing yet, after which a call
+/// with the same stream and pass goes on where this one stopped.
 [[nodiscard]] ConversionResult convertInput(BatchStream& stream, ConversionPass& pass, ByteSink& sink);
 
 }  // namespace stpconv

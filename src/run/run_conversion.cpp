@@ -77,7 +77,10 @@ int runConversion(std::span<const std::string_view> arguments, bool firstArgumen
   ConversionPass pass(*detection.type);
   EchoedOutputFile sink(console, output);
   const ConversionResult result = convertInput(stream, pass, sink);
-  if (result == ConversionResult::ReadFailed) return failWith(console, kFailedToRead, inputFileName);
+  // A file never waits: a source that did would have been read in part.
+  if (result == ConversionResult::ReadFailed || result == ConversionResult::Waiting) {
+    return failWith(console, kFailedToRead, inputFileName);
+  }
   input.close();
   if (result == ConversionResult::WriteFailed || !output.close()) {
     return failWith(console, kFailedToWrite, outputName.view());

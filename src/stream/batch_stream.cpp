@@ -15,6 +15,7 @@ BatchStream::Start BatchStream::start() {
   switch (readMore()) {
     case Read::Some:
     case Read::End:
+    case Read::NothingYet:
       return Start::Read;
     case Read::Failed:
       return Start::Unreadable;
@@ -25,10 +26,15 @@ BatchStream::Start BatchStream::start() {
 }
 
 bool BatchStream::next(LineBatch& batch) {
+  waiting_ = false;
   if (finished_) return false;  // there is nothing after the last line
   while (!takeBatch(batch)) {
     const Read read = readMore();
     if (read == Read::Failed || read == Read::NoMemory) return false;
+    if (read == Read::NothingYet) {
+      waiting_ = true;
+      return false;
+    }
   }
   return true;
 }
@@ -37,6 +43,7 @@ BatchStream::Read BatchStream::readMore() {
   const std::span<char> room = makeRoomForRead();
   if (room.empty()) return Read::NoMemory;
   const long long n = source_.readSome(room);
+  if (n == ByteSource::kNothingYet) return Read::NothingYet;
   if (n < 0) return Read::Failed;
   if (n == 0) {
     atEnd_ = true;

@@ -38,8 +38,12 @@ class BatchStream {
   /// line: the lines the last batch handed back, then every whole line read
   /// since; once the input has ended, its last line too, exactly once. False
   /// when the input cannot be read, or no memory can be had to hold a line
-  /// this long. The batch that holds the last line is the last one.
+  /// this long; and when a fed source has nothing yet (`waiting()`), after
+  /// which the next call goes on where this one stopped. The batch that holds
+  /// the last line is the last one.
   [[nodiscard]] bool next(LineBatch& batch);
+  /// True when the last call to next() found nothing yet in a fed source.
+  [[nodiscard]] bool waiting() const { return waiting_; }
   /// Hands the lines of the last batch from `unconverted` on back: they open
   /// the next batch, as when a WTW pair waits there for its second line.
   void handBack(const char* unconverted) { begin_ = static_cast<std::size_t>(unconverted - data()); }
@@ -48,7 +52,7 @@ class BatchStream {
   [[nodiscard]] std::size_t blockSize() const { return blockSize_; }
 
  private:
-  enum class Read { Some, End, Failed, NoMemory };
+  enum class Read { Some, End, Failed, NoMemory, NothingYet };
   [[nodiscard]] Read readMore();
   [[nodiscard]] std::span<char> makeRoomForRead();
   [[nodiscard]] bool takeBatch(LineBatch& batch);
@@ -66,6 +70,7 @@ class BatchStream {
   std::size_t end_ = 0;          // the end of the bytes read
   bool atEnd_ = false;
   bool finished_ = false;        // the batch that holds the last line has been handed out
+  bool waiting_ = false;         // the last call to next() found nothing yet
 };
 
 }  // namespace stpconv

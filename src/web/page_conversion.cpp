@@ -1,15 +1,21 @@
 // The conversion as the page runs it, in a web worker: the program's own batch loop over a file
-// that the browser reads in pieces, its output handed to the page batch by batch, and the lines
-// the file's rule passed over, which the console never shows. The worker's side is
+// that the worker feeds it piece by piece, its output handed to the page batch by batch, and the
+// lines the file's rule passed over, which the console never shows. The worker's side is
 // web/worker.js, reached through the module's object.
+//
+// The worker returns to its event loop between pieces: only then does the browser let go of the
+// pieces it read (left to the end, a 1 GiB file's pieces held 1.5 GiB in the tab).
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
+#include <cstring>
+#include <new>
 #include <span>
 #include <string_view>
 
 #include "convert/conversion_pass.h"
 #include "convert/file_type.h"
+#include "memory/byte_buffer.h"
 #include "memory/byte_string.h"
 #include "run/convert_input.h"
 #include "run/messages.h"
@@ -17,14 +23,6 @@
 #include "stream/batch_stream.h"
 #include "web/line_census.h"
 
-// Reads up to `room` bytes of the file into `into`: the count, 0 at its end, -1 when the browser
-// cannot read it.
-EM_JS(int, readFromFile, (char* into, int room), {
-  const bytes = Module.readFile(room);
-  if (bytes === null) return -1;
-  HEAPU8.set(bytes, into);
-  return bytes.length;
-});
 // A batch of output: the worker copies it before the call returns.
 EM_JS(void, giveOutput, (const char* bytes, int size), { Module.takeOutput(HEAPU8.subarray(bytes, bytes + size)); });
 // The conversion failed: the message, and the name it is about.
@@ -42,30 +40,29 @@ EM_JS(void, givePassedOverLine, (double number, const char* text, int size, int 
 namespace stpconv {
 namespace {
 
-// The largest read asked of the browser at a time: the block's room, at most.
-constexpr std::size_t kLargestRead = std::size_t{1} << 30;
-
-// The page reads, converts and hands on this much at a time, more than the program's block:
-// every read of a File and every Blob made costs a trip to the browser's own process, whatever
-// its size (measured: see README, "In the browser"). Memory stays this block's.
+// The page converts and hands on this much at a time, more than the program's block: every Blob
+// made costs a trip to the browser's own process, whatever its size (measured: see README, "In
+// the browser"). Memory stays this block's and one piece's.
 constexpr std::size_t kPageBlockSize = std::size_t{16} << 20;
 
 int sizeOf(std::string_view bytes) { return static_cast<int>(bytes.size()); }
 
-/// The file the page handed over, as the browser reads it; every piece read is counted line by
-/// line before the conversion rewrites it.
-class PageFile : public ByteSource {
+/// The file the worker feeds, a piece at a time: each piece is read whole before the next comes.
+class FedFile : public ByteSource {
  public:
-  explicit PageFile(LineCensus& census) : census_(census) {}
+  void feed(std::string_view piece) { left_ = piece; }
+  void end() { ended_ = true; }
   long long readSome(std::span<char> space) override {
-    const int room = static_cast<int>(space.size() < kLargestRead ? space.size() : kLargestRead);
-    const int n = readFromFile(space.data(), room);
-    if (n > 0) census_.take({space.data(), static_cast<std::size_t>(n)});
-    return n;
+    if (left_.empty()) return ended_ ? 0 : kNothingYet;
+    const std::size_t n = space.size() < left_.size() ? space.size() : left_.size();
+    std::memcpy(space.data(), left_.data(), n);
+    left_.remove_prefix(n);
+    return static_cast<long long>(n);
   }
 
  private:
-  LineCensus& census_;
+  std::string_view left_;
+  bool ended_ = false;
 };
 
 /// The output, handed to the page as it is formed.
@@ -77,41 +74,94 @@ class PageOutput : public ByteSink {
   }
 };
 
+/// One file's conversion, from its first piece to its end.
+struct Conversion {
+  Conversion(FileType type, ByteString name) : inputFileName(std::move(name)), census(type), stream(file, kPageBlockSize),
+                                               pass(type) {}
+  ByteString inputFileName;
+  LineCensus census;
+  FedFile file;
+  BatchStream stream;
+  ConversionPass pass;
+  PageOutput output;
+  ByteBuffer piece;  // where the worker puts the next piece
+};
+
+Conversion* current = nullptr;  // the worker converts one file at a time
+
 int fail(std::string_view message, std::string_view name) {
   giveFailure(message.data(), sizeOf(message), name.data(), sizeOf(name));
+  delete current;
+  current = nullptr;
   return 1;
 }
 
 }  // namespace
 }  // namespace stpconv
 
-/// Converts the file whose name (UTF-8, `nameSize` bytes) the page passes, to its end, as the
-/// program would: 0 when done, 1 after a failure has been given.
-extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_convert(const char* name, int nameSize) {
-  using namespace stpconv;
+using namespace stpconv;
+
+/// Starts converting the file whose name (UTF-8, `nameSize` bytes) the worker passes: 0 when it
+/// may feed the file's pieces, 1 after a failure has been given.
+extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_begin(const char* name, int nameSize) {
+  delete current;
+  current = nullptr;
   const std::string_view inputFileName(name, static_cast<std::size_t>(nameSize));
   const FileTypeDetection detection = detectFileType(inputFileName);
   if (!detection.type) return fail(kFailedToRecognize, detection.extension.view());
-  ByteString outputName;
-  if (!makeOutputName(inputFileName, detection.extensionLength, outputName)) {
-    return fail(kFailedToCreate, inputFileName);
+  ByteString heldName;
+  if (!heldName.assign(inputFileName)) return fail(kFailedToRead, inputFileName);
+  current = new (std::nothrow) Conversion(*detection.type, std::move(heldName));
+  // The page has no opening of its own: no memory to read a file into is a failure to read it.
+  if (current == nullptr || current->stream.start() != BatchStream::Start::Read) {
+    return fail(kFailedToRead, inputFileName);
   }
+  return 0;
+}
 
-  LineCensus census(*detection.type);
-  PageFile file(census);
-  BatchStream stream(file, kPageBlockSize);
-  // The page has no opening of its own: the browser not reading a file is a failure to read it.
-  if (stream.start() != BatchStream::Start::Read) return fail(kFailedToRead, inputFileName);
-  ConversionPass pass(*detection.type);
-  PageOutput output;
-  if (convertInput(stream, pass, output) != ConversionResult::Done) return fail(kFailedToRead, inputFileName);
+/// Where the worker puts the next piece, of `size` bytes; null when no memory can be had.
+extern "C" EMSCRIPTEN_KEEPALIVE char* stpconv_piece(int size) {
+  if (current == nullptr || !current->piece.reserve(static_cast<std::size_t>(size), 0)) return nullptr;
+  return current->piece.data();
+}
 
-  census.finish();
+/// Converts the `size` bytes of the piece put in place: 0 when the next may come, 1 after a
+/// failure has been given.
+extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_feed(int size) {
+  Conversion& c = *current;
+  const std::string_view piece(c.piece.data(), static_cast<std::size_t>(size));
+  c.census.take(piece);
+  c.file.feed(piece);
+  if (convertInput(c.stream, c.pass, c.output) != ConversionResult::Waiting) {
+    return fail(kFailedToRead, c.inputFileName.view());
+  }
+  return 0;
+}
+
+/// The browser could not read the file: the failure is given.
+extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_unreadable() { fail(kFailedToRead, current->inputFileName.view()); }
+
+/// The file has ended: converts its last line and gives the output file's name and the lines
+/// passed over. 0 when done, 1 after a failure has been given.
+extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish() {
+  Conversion& c = *current;
+  c.file.end();
+  if (convertInput(c.stream, c.pass, c.output) != ConversionResult::Done) {
+    return fail(kFailedToRead, c.inputFileName.view());
+  }
+  c.census.finish();
+  const FileTypeDetection detection = detectFileType(c.inputFileName.view());
+  ByteString outputName;
+  if (!makeOutputName(c.inputFileName.view(), detection.extensionLength, outputName)) {
+    return fail(kFailedToCreate, c.inputFileName.view());
+  }
   giveOutputName(outputName.view().data(), sizeOf(outputName.view()));
-  givePassedOverCount(static_cast<double>(census.passedOver()));
-  for (const PassedOverLine& line : census.examples()) {
+  givePassedOverCount(static_cast<double>(c.census.passedOver()));
+  for (const PassedOverLine& line : c.census.examples()) {
     givePassedOverLine(static_cast<double>(line.number), line.text, static_cast<int>(line.textSize), line.cut ? 1 : 0,
                        static_cast<int>(line.reason));
   }
+  delete current;
+  current = nullptr;
   return 0;
 }
