@@ -1,13 +1,13 @@
 // Makes the page, one self-contained file: the template with its style, the zip library, the
-// page's script and the worker's source (the module, with the WebAssembly inside it, and its
-// glue) put in, under a Content-Security-Policy that lets exactly these pieces run and loads or
-// sends nothing anywhere.
+// page's script and the worker's source (the module, with the WebAssembly inside it, the file
+// reader and the worker's glue) put in, under a Content-Security-Policy that lets exactly these
+// pieces run and loads or sends nothing anywhere.
 //
-// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE WORKER VERSION OUTPUT
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE READER WORKER VERSION OUTPUT
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [template, style, library, script, module, worker, version, output] = process.argv.slice(2);
+const [template, style, library, script, module, reader, worker, version, output] = process.argv.slice(2);
 const read = (path) => readFileSync(path, 'utf8');
 
 // Inline text must not close the element it sits in.
@@ -21,7 +21,7 @@ const pieces = {
   LIBRARY: inline(read(library), 'script', 'the zip library'),
   SCRIPT: inline(read(script), 'script', "the page's script"),
   // Not run here: the page starts the worker from it.
-  WORKER: inline(`${read(module)}\n${read(worker)}`, 'script', "the worker's source"),
+  WORKER: inline(`${read(module)}\n${read(reader)}\n${read(worker)}`, 'script', "the worker's source"),
   VERSION: version,
 };
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;

@@ -178,7 +178,7 @@ test('names in any language, and unknown extensions, as the program names and re
   ]);
 });
 
-// The page reads a file 16 MiB at a time (kPieceBytes, web/worker.js), into a block as large.
+// The page reads a file 16 MiB at a time (kPieceBytes, web/piece_reader.js), into a block as large.
 const kPiece = 16 * 1024 * 1024;
 
 test('files larger than a piece, with lines across the cuts and one longer than a piece', async () => {
