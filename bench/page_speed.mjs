@@ -1,21 +1,25 @@
 // Times the page converting the same inputs as the program, in alternating rounds (program, page,
-// copy, program, page, copy ...): the program writing its .stp file, the page from the moment the
-// file is handed to it until its .stp is ready to download, and the browser's plain copy, the
-// floor for a page of this shape: a worker that reads the file with the page's own reader and
-// stores each piece as a Blob, as the page stores its output, converting nothing. The figures are
-// the medians of the rounds' ratios page / program and page / copy, with their spread; the page's
-// time is broken down into reading the File, converting in the module, and making the Blob, as its
-// worker measures them.
+// copy, portable page, program, page ...), each command on the same input in the same state:
+// - the program writing its .stp file (removed before each run);
+// - the page, from the moment the file is handed to it until its .stp is ready to download;
+// - the browser's plain copy, the floor for a page of this shape: a worker that reads the file with
+//   the page's own reader and stores each piece as a Blob, as the page stores its output,
+//   converting nothing;
+// - the page built with the portable kernels only, against which the SIMD kernels were chosen.
+// The figures are the medians of the rounds' ratios, with their spread, and the CPU time of the
+// program and of all the browser's processes; the page's time is broken down into reading the
+// File, converting in the module, and making the Blob, as its worker measures them.
 //
-// Usage: node page_speed.mjs PAGE PROGRAM NODE_MODULES PAIRS INPUT...   (bench/page-speed runs it)
+// Usage: node page_speed.mjs PAGE PORTABLE_PAGE PROGRAM NODE_MODULES ROUNDS INPUT...
+//   (bench/page-speed runs it)
 import { spawnSync } from 'node:child_process';
-import { readFileSync, unlinkSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [pagePath, program, nodeModules, pairsText, ...inputs] = process.argv.slice(2);
-const pairs = Number(pairsText);
+const [pagePath, portablePath, program, nodeModules, roundsText, ...inputs] = process.argv.slice(2);
+const rounds = Number(roundsText);
 const puppeteer = createRequire(join(resolve(nodeModules), 'index.js'))('puppeteer-core');
 
 const median = (values) => {
@@ -25,15 +29,65 @@ const median = (values) => {
 };
 const spread = (values) => (Math.max(...values) - Math.min(...values)) / 2 / median(values);
 
+// CPU time from /proc, in seconds: [user, system] of a process, and of its children waited for.
+const clockTicks = Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout) || 100;
+function cpuOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // The fields after the command name, which may hold spaces, start with the third (state).
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ').map(Number);
+  return { ppid: fields[1], own: [fields[11] / clockTicks, fields[12] / clockTicks],
+    children: [fields[13] / clockTicks, fields[14] / clockTicks] };
+}
+
+// [user, system] of every process of the browser's, by process id.
+function browserCpu(browserPid) {
+  const processes = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      processes.set(Number(entry), cpuOf(entry));
+    } catch {}  // it ended meanwhile
+  }
+  const inBrowser = (pid) => pid === browserPid || (processes.has(pid) && pid > 1 && inBrowser(processes.get(pid).ppid));
+  return new Map([...processes].filter(([pid]) => inBrowser(pid)).map(([pid, cpu]) => [pid, cpu.own]));
+}
+
+// The CPU the browser's processes used between two readings.
+function cpuBetween(before, after) {
+  const used = [0, 0];
+  for (const [pid, cpu] of after) {
+    const earlier = before.get(pid) ?? [0, 0];
+    used[0] += cpu[0] - earlier[0];
+    used[1] += cpu[1] - earlier[1];
+  }
+  return used;
+}
+
+// The most memory any of the browser's renderers (the tabs' processes) has held, in bytes.
+function rendererPeak() {
+  let peak = 0;
+  for (const entry of readdirSync('/proc')) {
+    try {
+      if (!readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const found = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${entry}/status`, 'utf8'));
+      if (found) peak = Math.max(peak, Number(found[1]) * 1024);
+    } catch {}
+  }
+  return peak;
+}
+
 function runProgram(input) {
   const output = input.replace(/\.[^.]*$/, '.stp');
   try {
     unlinkSync(output);
   } catch {}
+  const before = cpuOf(process.pid).children;
   const started = process.hrtime.bigint();
   const run = spawnSync(resolve(program), [basename(input)], { cwd: dirname(input), stdio: ['ignore', 'ignore', 'inherit'] });
+  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   if (run.status !== 0) throw new Error(`${program} failed on ${input}`);
-  return Number(process.hrtime.bigint() - started) / 1e9;
+  const after = cpuOf(process.pid).children;
+  return { seconds, cpu: [after[0] - before[0], after[1] - before[1]] };
 }
 
 // The plain copy's page: a file input, and a worker that reads each file chosen with the page's
@@ -91,17 +145,20 @@ async function runPage(browser, pagePath, input) {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(pagePath)).href);
   const chooser = await page.$('#files');
+  const cpuBefore = browserCpu(browser.process().pid);
   const started = process.hrtime.bigint();
   await chooser.uploadFile(input);
   await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results > li')?.dataset.state),
     { timeout: 600000, polling: 20 });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const cpu = cpuBetween(cpuBefore, browserCpu(browser.process().pid));
+  const peak = rendererPeak();
   if (await page.$eval('#results > li', (li) => li.dataset.state) !== 'done') {
     throw new Error(`${basename(pagePath)} failed on ${input}`);
   }
   const timings = await page.$eval('#results > li', (li) => JSON.parse(li.dataset.timings));
   await page.close();
-  return { seconds, ...timings };
+  return { seconds, cpu, peak, ...timings };
 }
 
 const browser = await puppeteer.launch({
@@ -111,51 +168,52 @@ const browser = await puppeteer.launch({
     '--disable-background-networking', '--disable-component-update'],
 });
 const copyPath = writeCopyPage(dirname(resolve(inputs[0])));
+const commands = {
+  program: (input) => runProgram(input),
+  page: (input) => runPage(browser, pagePath, input),
+  copy: (input) => runPage(browser, copyPath, input),
+  portable: (input) => runPage(browser, portablePath, input),
+};
 const rows = [];
 for (const input of inputs) {
-  const programRuns = [];
-  const pageRuns = [];
-  const copyRuns = [];
+  const runs = Object.fromEntries(Object.keys(commands).map((name) => [name, []]));
   // Once each first, so that none pays for a cold cache alone.
-  runProgram(input);
-  await runPage(browser, pagePath, input);
-  await runPage(browser, copyPath, input);
-  for (let i = 0; i < pairs; ++i) {
-    programRuns.push(runProgram(input));
-    pageRuns.push(await runPage(browser, pagePath, input));
-    copyRuns.push(await runPage(browser, copyPath, input));
+  for (const command of Object.values(commands)) await command(input);
+  for (let i = 0; i < rounds; ++i) {
+    for (const [name, command] of Object.entries(commands)) runs[name].push(await command(input));
   }
-  const ratios = pageRuns.map((run, i) => run.seconds / programRuns[i]);
-  const copyRatios = pageRuns.map((run, i) => run.seconds / copyRuns[i].seconds);
+  const of = (name, field) => median(runs[name].map(field));
+  const ratio = (name, other, field = (run) => run.seconds) => {
+    const ratios = runs[name].map((run, i) => field(run) / field(runs[other][i]));
+    return `${median(ratios).toFixed(2)} ±${Math.round(100 * spread(ratios))} %`;
+  };
+  const moduleSeconds = (run) => (run.totalMs - run.readMs - run.blobMs) / 1000;
+  const seconds = (name) => of(name, (run) => run.seconds).toFixed(3);
+  const cpu = (name) => `${of(name, (run) => run.cpu[0]).toFixed(2)} + ${of(name, (run) => run.cpu[1]).toFixed(2)}`;
   rows.push({
     input: basename(input),
-    program: median(programRuns),
-    page: median(pageRuns.map((run) => run.seconds)),
-    copy: median(copyRuns.map((run) => run.seconds)),
-    ratio: median(ratios),
-    spread: spread(ratios),
-    copyRatio: median(copyRatios),
-    copySpread: spread(copyRatios),
-    copyRead: median(copyRuns.map((run) => run.readMs / 1000)),
-    copyBlob: median(copyRuns.map((run) => run.blobMs / 1000)),
-    readFile: median(pageRuns.map((run) => run.readMs / 1000)),
-    blob: median(pageRuns.map((run) => run.blobMs / 1000)),
-    module: median(pageRuns.map((run) => (run.totalMs - run.readMs - run.blobMs) / 1000)),
-    worker: median(pageRuns.map((run) => run.totalMs / 1000)),
-    memory: Math.max(...pageRuns.map((run) => run.moduleMemoryBytes)),
+    times: [seconds('program'), cpu('program'), seconds('page'), cpu('page'), seconds('copy'), cpu('copy'),
+      ratio('page', 'program'), ratio('page', 'copy')],
+    parts: [of('page', (run) => run.readMs / 1000).toFixed(3), of('page', moduleSeconds).toFixed(3),
+      of('page', (run) => run.blobMs / 1000).toFixed(3), of('page', (run) => run.seconds - run.totalMs / 1000).toFixed(3),
+      of('copy', (run) => run.readMs / 1000).toFixed(3), of('copy', (run) => run.blobMs / 1000).toFixed(3),
+      of('portable', moduleSeconds).toFixed(3), ratio('page', 'portable', moduleSeconds),
+      `${(Math.max(...runs.page.map((run) => run.moduleMemoryBytes)) / 1048576).toFixed(0)} MiB`,
+      `${(Math.max(...runs.page.map((run) => run.peak)) / 1048576).toFixed(0)} MiB`],
   });
-  process.stderr.write(`${basename(input)}: page / program ${rows.at(-1).ratio.toFixed(2)}, ` +
-    `page / copy ${rows.at(-1).copyRatio.toFixed(2)}\n`);
+  process.stderr.write(`${basename(input)}: page / program ${rows.at(-1).times[6]}, page / copy ${rows.at(-1).times[7]}\n`);
 }
 await browser.close();
 
-console.log(`${pairs} rounds per input, the page and the copy in headless Chromium; times are medians in seconds.\n`);
-console.log('| input | program s | page s | copy s | page / program | page / copy | page: reading the File | converting (module) | making the Blob | rest (page, messages) | copy: reading | copy: making the Blob | module memory |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
-const percent = (value) => `±${Math.round(100 * value)} %`;
-for (const r of rows) {
-  console.log(`| ${r.input} | ${r.program.toFixed(3)} | ${r.page.toFixed(3)} | ${r.copy.toFixed(3)} | ` +
-    `${r.ratio.toFixed(2)} ${percent(r.spread)} | ${r.copyRatio.toFixed(2)} ${percent(r.copySpread)} | ` +
-    `${r.readFile.toFixed(3)} | ${r.module.toFixed(3)} | ${r.blob.toFixed(3)} | ${(r.page - r.worker).toFixed(3)} | ` +
-    `${r.copyRead.toFixed(3)} | ${r.copyBlob.toFixed(3)} | ${(r.memory / 1048576).toFixed(0)} MiB |`);
-}
+const table = (heads, field) => {
+  console.log(`| input | ${heads.join(' | ')} |`);
+  console.log(`|---|${heads.map(() => '---:').join('|')}|`);
+  for (const row of rows) console.log(`| ${row.input} | ${row[field].join(' | ')} |`);
+};
+console.log(`${rounds} rounds per input, the page and the copy in headless Chromium; times are medians in seconds; ` +
+  "CPU is user + system seconds, the program's own and all the browser's processes' for the page and the copy.\n");
+table(['program s', 'CPU', 'page s', 'CPU', 'copy s', 'CPU', 'page / program', 'page / copy'], 'times');
+console.log("\nWhere the page's time goes, as its worker measures it, beside the copy's and the portable kernels' " +
+  "(the page built without SIMD); memory: the module's, and the most any tab's process held.\n");
+table(['page: reading the File', 'converting (module)', 'making the Blob', 'rest (page, messages)', 'copy: reading',
+  'copy: making the Blob', 'portable: converting (module)', 'module: SIMD / portable', 'module memory', 'tab process peak'], 'parts');
