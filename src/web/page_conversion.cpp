@@ -76,9 +76,11 @@ class PageOutput : public ByteSink {
 
 /// One file's conversion, from its first piece to its end.
 struct Conversion {
-  Conversion(FileType type, ByteString name) : inputFileName(std::move(name)), census(type), stream(file, kPageBlockSize),
-                                               pass(type) {}
+  Conversion(FileType type, ByteString name, std::size_t nameExtensionLength)
+      : inputFileName(std::move(name)), extensionLength(nameExtensionLength), census(type), stream(file, kPageBlockSize),
+        pass(type) {}
   ByteString inputFileName;
+  std::size_t extensionLength;  // of the input's name, dot included: the output's name drops it
   LineCensus census;
   FedFile file;
   BatchStream stream;
@@ -111,7 +113,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_begin(const char* name, int nameSize
   if (!detection.type) return fail(kFailedToRecognize, detection.extension.view());
   ByteString heldName;
   if (!heldName.assign(inputFileName)) return fail(kFailedToRead, inputFileName);
-  current = new (std::nothrow) Conversion(*detection.type, std::move(heldName));
+  current = new (std::nothrow) Conversion(*detection.type, std::move(heldName), detection.extensionLength);
   // The page has no opening of its own: no memory to read a file into is a failure to read it.
   if (current == nullptr || current->stream.start() != BatchStream::Start::Read) {
     return fail(kFailedToRead, inputFileName);
@@ -150,9 +152,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish() {
     return fail(kFailedToRead, c.inputFileName.view());
   }
   c.census.finish();
-  const FileTypeDetection detection = detectFileType(c.inputFileName.view());
   ByteString outputName;
-  if (!makeOutputName(c.inputFileName.view(), detection.extensionLength, outputName)) {
+  if (!makeOutputName(c.inputFileName.view(), c.extensionLength, outputName)) {
     return fail(kFailedToCreate, c.inputFileName.view());
   }
   giveOutputName(outputName.view().data(), sizeOf(outputName.view()));
