@@ -37,12 +37,11 @@
     return made;
   }
 
-  // Bytes as text, with the characters that do not show made visible: a TAB as an arrow (or as
+  // Text, with the characters that do not show made visible: a TAB as an arrow (or as
   // itself in output lines, which keep their line breaks), any other control character by its name.
   const controlNames = { 0: 'NUL', 13: 'CR', 26: 'SUB', 27: 'ESC', 127: 'DEL' };
-  function visibleText(bytes, outputLines) {
+  function visibleText(text, outputLines) {
     const shown = document.createDocumentFragment();
-    const text = decoder.decode(bytes);
     const pattern = outputLines ? /[\0-\x08\x0b-\x1f\x7f]/g : /[\0-\x1f\x7f]/g;
     let at = 0;
     for (const match of text.matchAll(pattern)) {
@@ -89,17 +88,17 @@
     entry.blob = result.blob;
     entry.outputName = outputName;
     progress.remove();
-    const lines = result.outputBytes === 0 ? 0 : decoder.decode(result.preview).split('\r\n').length - 1;
     state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
     const link = element('a', { className: 'download', href: URL.createObjectURL(result.blob), textContent: `Download ${outputName}` });
     link.download = outputName;
     item.append(element('p', {}, [link, ` (${plural(result.outputBytes, 'byte', 'bytes')})`]));
     if (result.outputBytes > 0) {
-      const shownLines = decoder.decode(result.preview).split('\r\n').slice(0, kPreviewLines);
-      const complete = result.outputBytes <= result.preview.length && lines <= kPreviewLines;
+      const previewLines = decoder.decode(result.preview).split('\r\n');
+      const complete = result.outputBytes <= result.preview.length && previewLines.length - 1 <= kPreviewLines;
+      const shownLines = previewLines.slice(0, kPreviewLines);
       if (!complete || shownLines[shownLines.length - 1] === '') shownLines.pop();
       const pre = element('pre', { className: 'preview' });
-      pre.append(visibleText(new TextEncoder().encode(shownLines.join('\n')), true));
+      pre.append(visibleText(shownLines.join('\n'), true));
       pre.setAttribute('aria-label', `The first output lines of ${outputName}`);
       pre.tabIndex = 0;
       item.append(element('p', { textContent: complete ? 'Its output:' : `Its first ${shownLines.length} output lines:` }), pre);
@@ -116,7 +115,7 @@
       const body = element('tbody');
       for (const line of result.lines) {
         const text = element('td', { className: 'line-text' });
-        text.append(visibleText(line.text, false));
+        text.append(visibleText(decoder.decode(line.text), false));
         if (line.cut) text.append('\u2026');
         const row = element('tr', {}, [element('td', { textContent: String(line.number) }), text,
           element('td', { textContent: reasonText(line.reason, separator) })]);

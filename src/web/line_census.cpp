@@ -20,6 +20,18 @@ std::uint64_t bitsBetween(std::size_t from, std::size_t to) {
   return below & ~((std::uint64_t{1} << from) - 1);
 }
 
+constexpr PassOverReason reasonFor(NoPair noPair) {
+  switch (noPair) {
+    case NoPair::NoSeparator:
+      return PassOverReason::NoSeparator;
+    case NoPair::ShortKey:
+      return PassOverReason::ShortKey;
+    case NoPair::SeparatorLast:
+      break;
+  }
+  return PassOverReason::SeparatorLast;
+}
+
 }  // namespace
 
 LineCensus::LineCensus(FileType type) : type_(type), separator_(type == FileType::Typ ? ':' : ',') {
@@ -123,17 +135,7 @@ void LineCensus::endLine(bool last, const char* end) {
     if (last && pairOpen_) passOver(lines_[current_ ^ 1], PassOverReason::NoSecondLine);
   } else if (type_ != FileType::Ztp || line.number != 1) {  // the ZTP message takes any first line
     if (const auto noPair = whyNoPair(line.separatorAt, textSize); noPair && !unwritten) {
-      switch (*noPair) {
-        case NoPair::NoSeparator:
-          passOver(line, PassOverReason::NoSeparator);
-          break;
-        case NoPair::ShortKey:
-          passOver(line, PassOverReason::ShortKey);
-          break;
-        case NoPair::SeparatorLast:
-          passOver(line, PassOverReason::SeparatorLast);
-          break;
-      }
+      passOver(line, reasonFor(*noPair));
     }
   }
   startLine(line.number + 1, nullptr);

@@ -80,6 +80,8 @@ async function results(page, count) {
       href: link?.getAttribute('href') ?? null,
       passedOver: Number(li.querySelector('.passed-count')?.dataset.passedOver ?? NaN),
       lines: Array.from(li.querySelectorAll('tr[data-line]'), (row) => `${row.dataset.line}=${row.dataset.reason}`),
+      lineTexts: Array.from(li.querySelectorAll('tr[data-line] .line-text'), (cell) => cell.textContent),
+      preview: li.querySelector('pre.preview')?.textContent ?? '',
     };
   }));
 }
@@ -145,6 +147,11 @@ async function expectTheProgramsBytes(cases) {
 
 function lines(...texts) {
   return Buffer.from(texts.join(''), 'latin1');
+}
+
+// Text as the page shows it: the control characters these tests use, by name.
+function shownAs(text) {
+  return text.replace(/\r/g, 'CR').replace(/\0/g, 'NUL');
 }
 
 test('every format, edge bytes and an empty file give the program\'s bytes', async () => {
@@ -220,10 +227,15 @@ test('the lines the page says were passed over are exactly those the program lea
   for (const [i, c] of cases.entries()) {
     assert.deepEqual(shown[i].lines, c.want, c.name);
     assert.equal(shown[i].passedOver, c.want.length, c.name);
+    // Each row shows its line as read, and the entry the program's output lines.
+    const text = c.bytes.toString('latin1');
+    const inputLines = text.split('\n');
+    assert.deepEqual(shown[i].lineTexts, c.want.map((row) => shownAs(inputLines[parseInt(row, 10) - 1])), c.name);
+    const output = programOn(c.name, c.bytes).output.toString('latin1');
+    assert.equal(shown[i].preview, shownAs(output.split('\r\n').slice(0, -1).join('\n')), `${c.name}: its output lines`);
     // The program's own count: every line that no output line was made of (a WTW output line is
     // made of two), but the empty line after the last LF, which none of these pairs.
-    const text = c.bytes.toString('latin1');
-    const outputLines = programOn(c.name, c.bytes).output.toString('latin1').split('\r\n').length - 1;
+    const outputLines = output.split('\r\n').length - 1;
     const used = c.name.endsWith('.wtw') ? 2 * outputLines : outputLines;
     const unwritten = text === '' || text.endsWith('\n') ? 1 : 0;
     assert.equal(shown[i].passedOver, text.split('\n').length - used - unwritten, `${c.name}: the program's count`);
