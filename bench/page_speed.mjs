@@ -7,8 +7,9 @@
 //   converting nothing;
 // - the page built with the portable kernels only, against which the SIMD kernels were chosen.
 // The figures are the medians of the rounds' ratios, with their spread, and the CPU time of the
-// program and of all the browser's processes; the page's time is broken down into reading the
-// File, converting in the module, and making the Blob, as its worker measures them.
+// program and of all the browser's processes; the page's time is broken down into waiting for the
+// File (which a worker of the reader's own reads meanwhile), converting in the module, and making
+// the Blob, as its worker measures them.
 //
 // Usage: node page_speed.mjs PAGE PORTABLE_PAGE PROGRAM NODE_MODULES ROUNDS INPUT...
 //   (bench/page-speed runs it)
@@ -215,5 +216,5 @@ console.log(`${rounds} rounds per input, the page and the copy in headless Chrom
 table(['program s', 'CPU', 'page s', 'CPU', 'copy s', 'CPU', 'page / program', 'page / copy'], 'times');
 console.log("\nWhere the page's time goes, as its worker measures it, beside the copy's and the portable kernels' " +
   "(the page built without SIMD); memory: the module's, and the most any tab's process held.\n");
-table(['page: reading the File', 'converting (module)', 'making the Blob', 'rest (page, messages)', 'copy: reading',
+table(['page: waiting for the File', 'converting (module)', 'making the Blob', 'rest (page, messages)', 'copy: waiting for the File',
   'copy: making the Blob', 'portable: converting (module)', 'module: SIMD / portable', 'module memory', 'tab process peak'], 'parts');

@@ -97,6 +97,7 @@ async function convert({ id, file, name }) {
       postMessage({ id, kind: 'progress', done: pieces.offset, size: file.size });
     }
   }
+  pieces.close();
   if (status === 0) status = stpconv._stpconv_finish();
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds

@@ -248,13 +248,17 @@ test('a file the browser cannot read is reported as the program reports a read f
   const { page, problems } = await openPage();
   const folder = mkdtempSync(join(work, 'gone-'));
   writeFileSync(join(folder, 'first.csv'), lines(`AB,${'x'.repeat(200)}\r\n`.repeat(200000)));
-  writeFileSync(join(folder, 'gone.csv'), lines('AB,CD\r\n'));
-  await (await page.$('#files')).uploadFile(join(folder, 'first.csv'), join(folder, 'gone.csv'));
-  unlinkSync(join(folder, 'gone.csv'));  // while the first is converting
-  const shown = await results(page, 2);
+  // One read here, one read ahead by a worker of its own.
+  const gone = { 'gone.csv': 'AB,CD\r\n', 'gone-large.typ': `AB:${'y'.repeat(100)}\r\n`.repeat(200000) };
+  for (const [name, text] of Object.entries(gone)) writeFileSync(join(folder, name), lines(text));
+  await (await page.$('#files')).uploadFile(...['first.csv', ...Object.keys(gone)].map((name) => join(folder, name)));
+  for (const name of Object.keys(gone)) unlinkSync(join(folder, name));  // while the first is converting
+  const shown = await results(page, 3);
   assert.equal(shown[0].state, 'done');
-  assert.equal(shown[1].state, 'failed');
-  assert.equal(shown[1].message, 'FAILED TO READ FILE: gone.csv');
+  for (const [i, name] of Object.keys(gone).entries()) {
+    assert.equal(shown[i + 1].state, 'failed', name);
+    assert.equal(shown[i + 1].message, `FAILED TO READ FILE: ${name}`);
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
