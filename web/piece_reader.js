@@ -137,13 +137,12 @@ class PieceReader {
       ahead.last = null;
     }
     const bytes = ahead.arrived.length > 0 ? ahead.arrived.shift() : await new Promise((resolve) => { ahead.waiting = resolve; });
-    if (bytes === undefined || bytes === null || bytes.length === 0) {
-      this.close();
-      if (bytes === undefined) return undefined;
-    } else {
+    if (bytes?.length > 0) {
       ahead.last = bytes;
+      this.offset += bytes.length;
+    } else {
+      this.close();  // the end, a file that cannot be read, or a worker that could not run
     }
-    if (bytes !== null) this.offset += bytes.length;
     return bytes;
   }
 

@@ -78,13 +78,9 @@ async function convert({ id, file, name }) {
     const reading = performance.now();
     const bytes = await pieces.next();
     job.timings.readMs += elapsed(reading);
-    if (bytes !== null && bytes.length === 0) break;
-    if (bytes === null) {
-      stpconv._stpconv_unreadable();
-      status = 1;
-      break;
-    }
-    const at = stpconv._stpconv_piece(bytes.length);
+    if (bytes?.length === 0) break;
+    // A piece the browser cannot read, or no memory to take it into, is a failure to read the file.
+    const at = bytes === null ? 0 : stpconv._stpconv_piece(bytes.length);
     if (at === 0) {
       stpconv._stpconv_unreadable();
       status = 1;
