@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/conversion_pass.h"
-#include "run/convert_input.h"
+#include "core/convert_input.h"
 #include "stream/batch_stream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "dispatch/fast_path_choice.h"
+#include "convert/fast_path_choice.h"
 #include "stream_conversion.h"
 #include "text/line_scan.h"
 #include "text/text_line.h"

@@ -2,7 +2,7 @@
 // plain reference by the conversion tables; this checks that the program
 // chooses the fastest one the processor can run, and that its conversions
 // are the ones that do the work.
-#include "dispatch/fast_path_choice.h"
+#include "convert/fast_path_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion_check.h"
-#include "run/output_name.h"
+#include "core/output_name.h"
 
 namespace stpconv {
 namespace {

@@ -1,6 +1,6 @@
 // The lines the page says a rule passed over: exactly those the conversion
 // leaves out, wherever the reads cut the input, and why.
-#include "web/line_census.h"
+#include "core/line_census.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/rules.h"
 #include "convert/split_pair.h"
+#include "text/text_line.h"
 #include "reference_conversion.h"
 #include "test_inputs.h"
 
@@ -32,7 +32,7 @@ std::string censusOf(FileType type, std::string_view input, std::size_t readSize
   for (const PassedOverLine& line : census.examples()) {
     noted.append(" ").append(std::to_string(line.number)).append("=");
     noted.append(std::to_string(static_cast<int>(line.reason)));
-    if (texts) noted.append("[").append(line.shown()).append(line.cut ? "..." : "").append("]");
+    if (texts) noted.append("[").append(line.text.view()).append(line.text.cut ? "..." : "").append("]");
   }
   return noted;
 }
@@ -59,11 +59,11 @@ std::string plainlyPassedOver(FileType type, std::string_view input, bool texts 
     std::string& entry = noted.emplace_back(std::to_string(i + 1));
     entry.append("=").append(std::to_string(static_cast<int>(reason)));
     if (texts) {
-      const bool cut = raw[i].size() > PassedOverLine::kShownBytes;
-      entry.append("[").append(raw[i].substr(0, PassedOverLine::kShownBytes)).append(cut ? "..." : "").append("]");
+      const bool cut = raw[i].size() > ShownText::kMostBytes;
+      entry.append("[").append(raw[i].substr(0, ShownText::kMostBytes)).append(cut ? "..." : "").append("]");
     }
   };
-  const char separator = type == FileType::Typ ? ':' : ',';
+  const char separator = type == FileType::Typ ? ':' : ',';  // said plainly, apart from the rules
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (type == FileType::Wtw) {
       if (lineBody(lines[i]).empty()) {
@@ -78,9 +78,9 @@ std::string plainlyPassedOver(FileType type, std::string_view input, bool texts 
     if (type == FileType::Ztp && i == 0) continue;
     if (splitPair(lines[i], separator)) continue;
     const std::size_t at = lines[i].find(separator);
-    note(i, *whyNoPair(at, lines[i].size()) == NoPair::NoSeparator ? PassOverReason::NoSeparator
-            : *whyNoPair(at, lines[i].size()) == NoPair::ShortKey  ? PassOverReason::ShortKey
-                                                                   : PassOverReason::SeparatorLast);
+    note(i, at == std::string_view::npos ? PassOverReason::NoSeparator
+            : at < 2                     ? PassOverReason::ShortKey
+                                         : PassOverReason::SeparatorLast);
   }
   std::string joined = std::to_string(noted.size()) + ":";
   for (std::size_t i = 0; i < noted.size() && i < LineCensus::kExamples; ++i) joined += " " + noted[i];
@@ -116,8 +116,8 @@ TEST(LineCensus, NamesEachLineTheRulePassesOverAndWhy) {
   census.take(std::string(1000, 'x') + "\r\n");
   census.finish();
   ASSERT_EQ(1u, census.examples().size());
-  EXPECT_EQ(std::string(PassedOverLine::kShownBytes, 'x'), census.examples()[0].shown());
-  EXPECT_TRUE(census.examples()[0].cut);
+  EXPECT_EQ(std::string(ShownText::kMostBytes, 'x'), census.examples()[0].text.view());
+  EXPECT_TRUE(census.examples()[0].text.cut);
 }
 
 TEST(LineCensus, AgreesWithTheRulesOnRandomInputsCutAnywhere) {

@@ -10,7 +10,7 @@
 
 #include "convert/file_type.h"
 #include "convert/rules.h"
-#include "stream/in_place.h"
+#include "text/in_place.h"
 #include "text/line_writer.h"
 #include "text/text_line.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "convert/conversion_pass.h"
-#include "run/convert_input.h"
+#include "core/convert_input.h"
 #include "stream/batch_stream.h"
 
 namespace stpconv::testing {

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "run/platform.h"
-#include "run/platform_windows.h"
+#include "run/windows/long_paths.h"
+#include "run/windows/utf.h"
 
 #include <windows.h>
 

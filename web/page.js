@@ -11,25 +11,9 @@
   const drop = document.getElementById('drop');
   const decoder = new TextDecoder('utf-8');
   const kPreviewLines = 12;
-  const entries = new Map();  // id -> {element, file, blob, outputName}
+  const entries = new Map();  // id -> {item, state, progress, file}, and once converted {blob, outputName}
   let nextId = 0;
   let pending = 0;
-
-  // Why a rule passed over a line, in the order of the program's reasons.
-  function reasonText(reason, separator) {
-    return [
-      `no ${separator}`,
-      `fewer than 2 characters before the first ${separator}`,
-      `the ${separator} is the line's last character, which every line drops`,
-      'an empty line cannot start a pair',
-      'the last line has no line after it to pair with',
-    ][reason];
-  }
-
-  function separatorOf(name) {
-    const extension = name.slice(name.lastIndexOf('.') + 1).toUpperCase();
-    return extension === 'TYP' ? 'colon' : 'comma';
-  }
 
   function element(tag, properties = {}, children = []) {
     const made = Object.assign(document.createElement(tag), properties);
@@ -103,7 +87,6 @@
       pre.tabIndex = 0;
       item.append(element('p', { textContent: complete ? 'Its output:' : `Its first ${shownLines.length} output lines:` }), pre);
     }
-    const separator = separatorOf(file.name);
     const passedOver = element('p', { className: 'passed-count' });
     passedOver.dataset.passedOver = String(result.passedOver);
     passedOver.textContent = result.passedOver === 0
@@ -118,7 +101,7 @@
         text.append(visibleText(decoder.decode(line.text), false));
         if (line.cut) text.append('\u2026');
         const row = element('tr', {}, [element('td', { textContent: String(line.number) }), text,
-          element('td', { textContent: reasonText(line.reason, separator) })]);
+          element('td', { textContent: decoder.decode(line.why) })]);
         row.dataset.line = String(line.number);
         row.dataset.reason = String(line.reason);
         body.append(row);

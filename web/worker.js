@@ -4,9 +4,10 @@
 // them to the program's batch loop one by one, returning to its event loop between them: only then
 // does the browser let go of a piece read.
 //
-// Messages from the page: {id, file}. To the page: {id, kind: 'progress', done, size}, then
-// {id, kind: 'done', blob, outputName, preview, passedOver, lines, timings} or
-// {id, kind: 'failed', message}.
+// Messages from the page: {id, file, name}. To the page: {id, kind: 'progress', done, size}, then
+// {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines, timings}
+// or {id, kind: 'failed', message, name}: the message and the name as bytes (a failure of the
+// worker itself, as text alone).
 'use strict';
 
 const kPreviewBytes = 16384;  // the start of the output shown on the page
@@ -43,8 +44,8 @@ const callbacks = {
   takePassedOverCount(count) {
     job.passedOver = count;
   },
-  takePassedOverLine(number, text, cut, reason) {
-    job.lines.push({ number, text, cut, reason });
+  takePassedOverLine(number, text, cut, reason, why) {
+    job.lines.push({ number, text, cut, reason, why });
   },
 };
 
@@ -70,8 +71,10 @@ async function convert({ id, file, name }) {
   const pointer = stpconv._malloc(nameBytes.length + 1);
   if (pointer === 0) throw new Error('no memory for the name');
   stpconv.HEAPU8.set(nameBytes, pointer);
-  let status = stpconv._stpconv_begin(pointer, nameBytes.length);
+  // The conversion, handed to every later call; 0 once it has ended in a failure.
+  let conversion = stpconv._stpconv_begin(pointer, nameBytes.length);
   stpconv._free(pointer);
+  let status = conversion === 0 ? 1 : 0;
   let lastProgress = started;
   const pieces = new PieceReader(file);
   while (status === 0) {
@@ -80,21 +83,21 @@ async function convert({ id, file, name }) {
     job.timings.readMs += elapsed(reading);
     if (bytes?.length === 0) break;
     // A piece the browser cannot read, or no memory to take it into, is a failure to read the file.
-    const at = bytes === null ? 0 : stpconv._stpconv_piece(bytes.length);
+    const at = bytes === null ? 0 : stpconv._stpconv_piece(conversion, bytes.length);
     if (at === 0) {
-      stpconv._stpconv_unreadable();
+      stpconv._stpconv_unreadable(conversion);
       status = 1;
       break;
     }
     stpconv.HEAPU8.set(bytes, at);
-    status = stpconv._stpconv_feed(bytes.length);
+    status = stpconv._stpconv_feed(conversion, bytes.length);
     if (performance.now() - lastProgress >= kProgressEveryMs) {
       lastProgress = performance.now();
       postMessage({ id, kind: 'progress', done: pieces.offset, size: file.size });
     }
   }
   pieces.close();
-  if (status === 0) status = stpconv._stpconv_finish();
+  if (status === 0) status = stpconv._stpconv_finish(conversion);
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
   if (status !== 0) {

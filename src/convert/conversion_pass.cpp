@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "convert/rules.h"
-#include "stream/in_place.h"
+#include "text/in_place.h"
 #include "text/text_line.h"
 
 // Two paths lead through a batch. The fast one (fast_path_kernels.cpp) finds
@@ -45,11 +45,10 @@ ConvertedBatch ConversionPass::convertBatch(const LineBatch& batch) {
     case FileType::Wtw:
       return convertWtwLines(batch);
     case FileType::Typ:
-      return convertKeyValueLines(batch, ':');
     case FileType::Csv:
       break;
   }
-  return convertKeyValueLines(batch, ',');
+  return convertKeyValueLines(batch, separatorOf(fileType_));
 }
 
 // Every line is converted where it lies. TYP and CSV lines keep their
@@ -74,7 +73,7 @@ ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
   char* from = batch.begin();
   char* const outputBegin = from - InPlace::kOutputLag - (atFirstLine_ ? InPlace::kFirstLineGrowth : 0);
   LineWriter writer(outputBegin);
-  if (atFirstLine_) {
+  if (isEventMessageLine(fileType_, atFirstLine_)) {
     atFirstLine_ = false;
     const auto wholeLines = static_cast<std::size_t>(batch.wholeLinesEnd() - from);
     auto* const lf = static_cast<char*>(std::memchr(from, '\n', wholeLines));
@@ -92,16 +91,27 @@ ConvertedBatch ConversionPass::convertZtpLines(const LineBatch& batch) {
 
 // A WTW pair whose second line is not in the batch is left unconverted to
 // open the next batch, so a pair is always formed from lines of one batch.
+// The fast path leaves such a pair to the slow path too, from its first line.
 ConvertedBatch ConversionPass::convertWtwLines(const LineBatch& batch) const {
   char* const outputBegin = batch.begin() - InPlace::kOutputLag;
-  WtwPairing pairing;
-  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.wholeLinesEnd(), outputBegin, pairing);
+  const FastPathResult fast = fastPath_.wtwLines(batch.begin(), batch.wholeLinesEnd(), outputBegin);
   LineWriter writer(fast.outputEnd);
+  WtwPairing pairing;
+  std::string_view firstLine;
   forEachLine(fast.unconverted, batch, [&](std::string_view line) {
-    if (pairing.offer(line)) convertWtwLine(pairing.firstLine(), line, writer);
+    switch (pairing.offer(line.size())) {
+      case WtwPairing::Role::OpensPair:
+        firstLine = line;
+        break;
+      case WtwPairing::Role::ClosesPair:
+        convertWtwLine(firstLine, line, writer);
+        break;
+      case WtwPairing::Role::PassedOver:
+        break;
+    }
   });
   const bool pairLeftOpen = pairing.open() && !batch.holdsLastLine();
-  return converted(outputBegin, writer.end(), pairLeftOpen ? pairing.firstLine().data() : batch.end());
+  return converted(outputBegin, writer.end(), pairLeftOpen ? firstLine.data() : batch.end());
 }
 
 }  // namespace stpconv

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "convert/fast_path.h"
-#include "dispatch/fast_path_choice.h"
+#include "convert/fast_path_choice.h"
 #include "convert/file_type.h"
 #include "stream/line_batch.h"
 

@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "convert/fast_path.h"
-#include "stream/in_place.h"
+#include "convert/rules.h"
+#include "convert/split_pair.h"
+#include "text/in_place.h"
 #include "text/byte_chunks.h"
 #include "text/line_scan.h"
 #include "text/line_writer.h"
@@ -41,11 +43,10 @@ STPCONV_ALWAYS_INLINE void countRun() {}
 constexpr int kPairLineEndsPerChunk = 3;
 constexpr int kWtwLineEndsPerChunk = 5;
 
-// The pair rule of splitPair for a line whose first separator is `stop`: at
-// least two bytes before the separator, and the separator not the line's
-// last byte. A line with none has its stop at or past its LF, and fails.
+// Whether the line from `begin` to its LF `lf`, whose first separator is
+// `stop` (at or past `lf` when it has none), has a pair.
 STPCONV_ALWAYS_INLINE bool isPair(const char* begin, const char* stop, const char* lf) {
-  return stop - begin >= 2 && lf - stop >= 2;
+  return hasPair(static_cast<std::size_t>(stop - begin), static_cast<std::size_t>(lf - begin));
 }
 
 // A field moved towards the front of the block: a short one as one chunk,
@@ -155,7 +156,7 @@ STPCONV_FAST_PATH_ENTRY FastPathResult ztpLines(char* from, char* to, char* out)
   while (scanner.nextRound()) {
     for (std::size_t i = 0; i < scanner.lines(); ++i) {
       char* const lf = scanner.end(i);
-      char* const comma = firstSeparator(begin, lf, ',');
+      char* const comma = firstSeparator(begin, lf, separatorOf(FileType::Ztp));
       if (isPair(begin, comma, lf)) {
         out = putSwapped(out, begin, static_cast<std::size_t>(comma - begin), comma + 1,
                          static_cast<std::size_t>(lf - comma - 2), scratch);
@@ -167,39 +168,40 @@ STPCONV_FAST_PATH_ENTRY FastPathResult ztpLines(char* from, char* to, char* out)
 }
 
 // A WTW pair `first X LF second Y LF` becomes `second TAB first CR LF`, a
-// byte shorter than the two lines. Which lines pair is WtwPairing's rule,
-// followed here with its state held in registers.
-STPCONV_FAST_PATH_ENTRY FastPathResult wtwLines(char* from, char* to, char* out, WtwPairing& pairing) {
+// byte shorter than the two lines. A pair still open at `to` is left to the
+// slow path, from its first line.
+STPCONV_FAST_PATH_ENTRY FastPathResult wtwLines(char* from, char* to, char* out) {
   countRun();
   char scratch[kScratchSize];
-  bool open = pairing.open();
-  const char* first = pairing.firstLine().data();  // the waiting first line's body
-  std::size_t firstSize = lineBody(pairing.firstLine()).size();
+  WtwPairing pairing;
+  char* first = from;  // the line that opened the pair now open
   char* begin = from;
   LineScanner<kWtwLineEndsPerChunk> scanner(from, to);
   while (scanner.nextRound()) {
     for (std::size_t i = 0; i < scanner.lines(); ++i) {
       char* const lf = scanner.end(i);
       const auto length = static_cast<std::size_t>(lf - begin);
-      if (open) {
-        out = putSwapped(out, first, firstSize, begin, length == 0 ? 0 : length - 1, scratch);
-        open = false;
-      } else if (WtwPairing::opensPair(length)) {
-        open = true;
-        first = begin;
-        firstSize = length - 1;
+      switch (pairing.offer(length)) {
+        case WtwPairing::Role::OpensPair:
+          first = begin;
+          break;
+        case WtwPairing::Role::ClosesPair:
+          out = putSwapped(out, first, lineBodySize(static_cast<std::size_t>(begin - first) - 1), begin,
+                           lineBodySize(length), scratch);
+          break;
+        case WtwPairing::Role::PassedOver:
+          break;
       }
       begin = lf + 1;
     }
   }
-  pairing = open ? WtwPairing::waitingFor({first, firstSize + 1}) : WtwPairing();
-  return {begin, out};
+  return {pairing.open() ? first : begin, out};
 }
 
 }  // namespace kernels
 }  // namespace STPCONV_ISA
 
-// Declared where the builds are chosen from (dispatch/fast_path_choice.h).
+// Declared where the builds are chosen from (convert/fast_path_choice.h).
 namespace builds::STPCONV_ISA {
 extern const FastPath kFastPath{
     STPCONV_TEXT(STPCONV_ISA), kernels::keyValueLines, kernels::ztpLines, kernels::wtwLines,

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "memory/byte_string.h"
+#include "memory/fallible_string.h"
 
 namespace stpconv {
 

@@ -1,16 +1,66 @@
-// The four line rules. Each writes at most one output line.
+// The four line rules, and the facts about lines they are built on, each said here once: which
+// byte separates a key from its value, which line is the ZTP event message, and how WTW lines
+// pair up. The conversion, its fast path (fast_path_kernels.cpp) and the census of lines passed
+// over (core/line_census.h) all take them from here; which lines have a pair is split_pair.h's.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "convert/file_type.h"
 #include "text/line_writer.h"
 #include "text/text_line.h"
 
 namespace stpconv {
 
-/// ZTP: the file's first line becomes EVENT MESSAGE="<body>"; every later
-/// line KEY,VALUE becomes VALUE TAB KEY.
+/// The byte that splits a line of `type` into a key and a value: a colon in TYP files, a comma in
+/// CSV and ZTP files. WTW lines are never split: none for them.
+[[nodiscard]] constexpr char separatorOf(FileType type) {
+  switch (type) {
+    case FileType::Typ:
+      return ':';
+    case FileType::Csv:
+    case FileType::Ztp:
+      return ',';
+    case FileType::Wtw:
+      break;
+  }
+  return '\0';
+}
+
+/// Whether a line is the ZTP event message: the file's first line, whatever it holds. It is never
+/// split, and every file has one, an empty file too.
+[[nodiscard]] constexpr bool isEventMessageLine(FileType type, bool isFirstLine) {
+  return type == FileType::Ztp && isFirstLine;
+}
+
+/// How WTW lines pair up, a line at a time. Pairing depends on the lines before: a line with an
+/// empty body (fewer than two characters) cannot open a pair and is passed over, and the line
+/// after a pair's first line is its second, whatever it holds. A first line still open when the
+/// input ends yields nothing. The caller keeps the lines; this keeps only whether one is open.
+class WtwPairing {
+ public:
+  enum class Role { OpensPair, ClosesPair, PassedOver };
+
+  /// The role of the next line, of `lineSize` characters (its text, up to any NUL).
+  [[nodiscard]] Role offer(std::size_t lineSize) {
+    if (open_) {
+      open_ = false;
+      return Role::ClosesPair;
+    }
+    if (lineBodySize(lineSize) == 0) return Role::PassedOver;
+    open_ = true;
+    return Role::OpensPair;
+  }
+  /// True while a first line waits for its second.
+  [[nodiscard]] bool open() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+/// ZTP: the event message line becomes EVENT MESSAGE="<body>"; every later line KEY,VALUE
+/// becomes VALUE TAB KEY.
 void convertZtpLine(std::string_view line, bool isFirstLine, LineWriter& outputLines);
 
 /// WTW: a pair of lines becomes the second's body TAB the first's body.
@@ -21,50 +71,12 @@ void convertKeyValueLine(std::string_view line, char separator, LineWriter& outp
 
 /// TYP: KEY:VALUE becomes KEY TAB VALUE.
 inline void convertTypLine(std::string_view line, LineWriter& outputLines) {
-  convertKeyValueLine(line, ':', outputLines);
+  convertKeyValueLine(line, separatorOf(FileType::Typ), outputLines);
 }
 
 /// CSV: KEY,VALUE becomes KEY TAB VALUE.
 inline void convertCsvLine(std::string_view line, LineWriter& outputLines) {
-  convertKeyValueLine(line, ',', outputLines);
+  convertKeyValueLine(line, separatorOf(FileType::Csv), outputLines);
 }
-
-/// How WTW lines pair up. Pairing depends on the lines before: a line with
-/// an empty body cannot open a pair and is passed over, and the line after a
-/// pair's first line is its second, whatever it holds. A first line left
-/// open when the input ends yields nothing.
-class WtwPairing {
- public:
-  /// Takes the next line; true when it closes a pair whose first line is
-  /// `firstLine()`.
-  bool offer(std::string_view line) {
-    if (open_) {
-      open_ = false;
-      return true;
-    }
-    if (opensPair(line.size())) {
-      open_ = true;
-      firstLine_ = line;
-    }
-    return false;
-  }
-  /// Whether a line of `lineSize` characters, offered while no pair is open,
-  /// opens one: its body is not empty.
-  static constexpr bool opensPair(std::size_t lineSize) { return lineSize >= 2; }
-  /// Pairing that goes on from a first line waiting for its second.
-  static WtwPairing waitingFor(std::string_view firstLine) {
-    WtwPairing pairing;
-    pairing.open_ = true;
-    pairing.firstLine_ = firstLine;
-    return pairing;
-  }
-  /// True while a first line waits for its second.
-  [[nodiscard]] bool open() const { return open_; }
-  [[nodiscard]] std::string_view firstLine() const { return firstLine_; }
-
- private:
-  bool open_ = false;
-  std::string_view firstLine_;
-};
 
 }  // namespace stpconv

@@ -1,9 +1,12 @@
-// The split of a line into a key and a value at a separator.
+// The split of a line into a key and a value at a separator: the one rule of which lines have a
+// pair, for the conversion, its fast path and the census alike.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
+
+#include "convert/pass_over.h"
 
 namespace stpconv {
 
@@ -13,28 +16,24 @@ struct Pair {
   std::string_view value;
 };
 
-/// Splits `line` at the first `separator`. There is a pair only when at least
-/// two characters stand before it and it is not the line's last character;
-/// later separators are never tried. The value ends before the line's last
-/// character, which is dropped whatever it is.
-[[nodiscard]] std::optional<Pair> splitPair(std::string_view line, char separator);
-
-/// Why a line has no pair.
-enum class NoPair {
-  NoSeparator,    // the line holds no separator
-  ShortKey,       // fewer than two characters stand before the first one
-  SeparatorLast,  // the first one is the line's last character, which is dropped
-};
-
-/// Why a line of `lineSize` characters whose first separator stands at
-/// `separatorAt` (npos when it has none) has no pair; nothing when it has
-/// one. The rule of splitPair, for a caller that knows a line only by these
-/// two numbers.
-[[nodiscard]] constexpr std::optional<NoPair> whyNoPair(std::size_t separatorAt, std::size_t lineSize) {
-  if (separatorAt == std::string_view::npos) return NoPair::NoSeparator;
-  if (separatorAt < 2) return NoPair::ShortKey;
-  if (separatorAt + 1 == lineSize) return NoPair::SeparatorLast;
+/// Why a line of `lineSize` characters whose first separator stands at `separatorAt` has no
+/// pair; nothing when it has one. A separator at or past the line's end (npos, say) is none. A
+/// pair needs at least two characters before the separator, and the separator must not be the
+/// line's last character, which is dropped whatever it is. Later separators are never tried.
+[[nodiscard]] constexpr std::optional<PassOverReason> whyNoPair(std::size_t separatorAt, std::size_t lineSize) {
+  if (separatorAt >= lineSize) return PassOverReason::NoSeparator;
+  if (separatorAt < 2) return PassOverReason::ShortKey;
+  if (separatorAt + 1 == lineSize) return PassOverReason::SeparatorLast;
   return std::nullopt;
 }
+
+/// Whether such a line has a pair.
+[[nodiscard]] constexpr bool hasPair(std::size_t separatorAt, std::size_t lineSize) {
+  return !whyNoPair(separatorAt, lineSize).has_value();
+}
+
+/// Splits `line` at its first `separator`, when it has a pair: the value ends before the line's
+/// last character.
+[[nodiscard]] std::optional<Pair> splitPair(std::string_view line, char separator);
 
 }  // namespace stpconv

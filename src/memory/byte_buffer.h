@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -14,11 +15,24 @@ namespace stpconv {
 
 /// A block of bytes whose size changes only through calls that report
 /// failure instead of throwing: every buffer whose size follows the input
-/// or a name (the block, names as typed, formed or handed to the system)
-/// goes through here, so running out of memory is one checked result
-/// wherever it happens.
+/// or a name (the block, a name typed at the prompt or formed from another,
+/// and on Windows a name in the system's UTF-16) goes through here, so
+/// running out of memory is one checked result wherever it happens.
 class ByteBuffer {
  public:
+  ByteBuffer() = default;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  /// A buffer moved from is left empty, ready to use again.
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : data_(std::move(other.data_)), capacity_(std::exchange(other.capacity_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    data_ = std::move(other.data_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+  ~ByteBuffer() = default;
+
   /// Makes the buffer hold exactly `size` bytes, keeping its first `keep`.
   /// False when the memory cannot be had; the buffer is then unchanged.
   [[nodiscard]] bool resize(std::size_t size, std::size_t keep) {
@@ -32,7 +46,6 @@ class ByteBuffer {
   /// Makes the buffer hold at least `size` bytes, keeping its first `keep`.
   [[nodiscard]] bool reserve(std::size_t size, std::size_t keep) { return size <= capacity_ || resize(size, keep); }
   [[nodiscard]] char* data() const { return data_.get(); }
-  [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
  private:
   struct Free {

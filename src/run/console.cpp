@@ -45,7 +45,7 @@ bool Console::peekInput(char& c) {
   if (inputBegin_ == inputEnd_) {
     if (inputEnded_) return false;
     flush();  // a message must show before the console is read
-    const long long n = platform::readConsole(inputFd_, {input_, kInputBlock});
+    const long long n = input_.readSome({typed_, kInputBlock});
     if (n <= 0) {
       inputEnded_ = true;  // an unreadable console counts as one that has ended
       return false;
@@ -53,7 +53,7 @@ bool Console::peekInput(char& c) {
     inputBegin_ = 0;
     inputEnd_ = static_cast<std::size_t>(n);
   }
-  c = input_[inputBegin_];
+  c = typed_[inputBegin_];
   return true;
 }
 

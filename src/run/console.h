@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "memory/byte_string.h"
+#include "memory/fallible_string.h"
+#include "run/platform.h"
 
 namespace stpconv {
 
@@ -14,7 +15,7 @@ namespace stpconv {
 /// for the rest of the run; nothing else depends on the console.
 class Console {
  public:
-  Console(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
+  Console(int inputFd, int outputFd) : input_(inputFd), outputFd_(outputFd) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console() { flush(); }
@@ -49,13 +50,13 @@ class Console {
   static constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
   static constexpr std::size_t kInputBlock = 4096;
 
-  int inputFd_;
+  platform::ConsoleInput input_;
   int outputFd_;
   bool outputBroken_ = false;
   bool echoing_ = true;
   char pending_[kPendingLimit] = {};  // output not yet written: small pieces are gathered
   std::size_t pendingSize_ = 0;
-  char input_[kInputBlock] = {};
+  char typed_[kInputBlock] = {};  // read from standard input, from inputBegin_ to inputEnd_ not yet taken
   std::size_t inputBegin_ = 0;
   std::size_t inputEnd_ = 0;
   bool inputEnded_ = false;

@@ -4,8 +4,8 @@
 #include "run/run_conversion.h"
 
 #if defined(_WIN32)
-#include "memory/byte_string.h"
-#include "run/platform_windows.h"
+#include "memory/fallible_string.h"
+#include "run/windows/utf.h"
 
 // Windows hands a narrow main its arguments in the ANSI code page, which
 // loses every character outside it: the wide entry point sees them all.

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run/byte_sink.h"
+#include "core/byte_sink.h"
 #include "run/console.h"
-#include "memory/byte_string.h"
+#include "memory/fallible_string.h"
 
 namespace stpconv {
 

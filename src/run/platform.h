@@ -1,16 +1,16 @@
 // The operating system as the run sees it: file descriptors, checked calls,
-// and the process set-up. Every system call is here, in one file per system
-// (platform_posix.cpp, platform_windows.cpp). Two other places differ by
-// system, for reasons of their own: the entry point (main.cpp), whose
-// signature does, and large buffers, which ask Linux for huge pages
-// (memory/byte_buffer.h).
+// and the process set-up. Every system call is behind these: POSIX's in
+// platform_posix.cpp, Windows' in windows/, a file per concern. Two other
+// places differ by system, for reasons of their own: the entry point
+// (main.cpp), whose signature does, and large buffers, which ask Linux for
+// huge pages (memory/byte_buffer.h).
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
-#include "memory/byte_string.h"
+#include "memory/fallible_string.h"
 
 namespace stpconv::platform {
 
@@ -41,9 +41,6 @@ void prepareProcess();
 
 /// One read of up to `space.size()` bytes: the count, 0 at the end, -1 on error.
 [[nodiscard]] long long readSome(int fd, std::span<char> space);
-/// One read of standard input, as `readSome`; a Windows console is read in
-/// UTF-16 and its text handed on as UTF-8, the form of the program's names.
-[[nodiscard]] long long readConsole(int fd, std::span<char> space);
 /// Makes the word typed at the prompt a name: on Windows, a name piped in
 /// that is not UTF-8 is read in the ANSI code page; elsewhere, the bytes as
 /// typed stay. False when no memory can be had for the name.
@@ -62,5 +59,24 @@ void prepareProcess();
 [[nodiscard]] bool isSameFile(std::string_view name, int fd);
 /// True when two open descriptors refer to one regular file.
 [[nodiscard]] bool isSameRegularFile(int fdA, int fdB);
+
+/// Standard input as the console dialogue reads it. A Windows console is
+/// read in UTF-16 and its text handed on as UTF-8, the form of the program's
+/// names; what one read of it gave and the caller has not yet taken waits
+/// here for the next.
+class ConsoleInput {
+ public:
+  explicit ConsoleInput(int fd) : fd_(fd) {}
+  /// One read of up to `space.size()` bytes, as `readSome`.
+  [[nodiscard]] long long readSome(std::span<char> space);
+
+ private:
+  int fd_;
+#if defined(_WIN32)
+  wchar_t carriedSurrogate_ = 0;  // the first half of a pair that a read cut
+  ByteString pending_;            // handed on up to `handedOn_`
+  std::size_t handedOn_ = 0;
+#endif
+};
 
 }  // namespace stpconv::platform

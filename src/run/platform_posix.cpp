@@ -111,7 +111,7 @@ long long readSome(int fd, std::span<char> space) {
   return retryInterrupted([&] { return ::read(fd, space.data(), space.size()); });
 }
 
-long long readConsole(int fd, std::span<char> space) { return readSome(fd, space); }
+long long ConsoleInput::readSome(std::span<char> space) { return platform::readSome(fd_, space); }
 
 bool nameFromTypedWord(ByteString&) { return true; }
 

@@ -3,14 +3,14 @@
 #include "convert/conversion_pass.h"
 #include "convert/file_type.h"
 #include "run/console.h"
-#include "run/convert_input.h"
+#include "core/convert_input.h"
 #include "run/input_file.h"
-#include "run/messages.h"
+#include "core/messages.h"
 #include "run/output_file.h"
-#include "run/output_name.h"
+#include "core/output_name.h"
 #include "run/platform.h"
 #include "stream/batch_stream.h"
-#include "memory/byte_string.h"
+#include "memory/fallible_string.h"
 
 namespace stpconv {
 namespace {

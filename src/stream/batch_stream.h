@@ -7,7 +7,7 @@
 #include "stream/byte_source.h"
 #include "stream/line_batch.h"
 #include "memory/byte_buffer.h"
-#include "stream/in_place.h"
+#include "text/in_place.h"
 
 namespace stpconv {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dispatch/target.h"
-#include "stream/in_place.h"
+#include "text/in_place.h"
 #include "text/byte_chunks.h"
 
 STPCONV_TARGET_REGION_BEGIN

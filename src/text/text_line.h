@@ -2,6 +2,7 @@
 // the first NUL, without the LF that ended it.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -14,10 +15,12 @@ inline std::string_view cutAtNul(std::string_view bytes) {
   return bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
 }
 
-/// A line without its last character (normally the CR of a CR LF line end);
-/// empty for a line of zero or one character.
-inline std::string_view lineBody(std::string_view line) {
-  return line.empty() ? line : line.substr(0, line.size() - 1);
-}
+/// The size of a line without its last character (normally the CR of a CR LF
+/// line end), which every rule drops whatever it is: 0 for a line of zero or
+/// one character.
+constexpr std::size_t lineBodySize(std::size_t lineSize) { return lineSize == 0 ? 0 : lineSize - 1; }
+
+/// A line without its last character.
+inline std::string_view lineBody(std::string_view line) { return line.substr(0, lineBodySize(line.size())); }
 
 }  // namespace stpconv

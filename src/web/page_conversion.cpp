@@ -15,13 +15,14 @@
 
 #include "convert/conversion_pass.h"
 #include "convert/file_type.h"
+#include "convert/pass_over.h"
+#include "core/convert_input.h"
+#include "core/line_census.h"
+#include "core/messages.h"
+#include "core/output_name.h"
 #include "memory/byte_buffer.h"
-#include "memory/byte_string.h"
-#include "run/convert_input.h"
-#include "run/messages.h"
-#include "run/output_name.h"
+#include "memory/fallible_string.h"
 #include "stream/batch_stream.h"
-#include "web/line_census.h"
 
 // A batch of output: the worker copies it before the call returns.
 EM_JS(void, giveOutput, (const char* bytes, int size), { Module.takeOutput(HEAPU8.subarray(bytes, bytes + size)); });
@@ -33,9 +34,12 @@ EM_JS(void, giveFailure, (const char* message, int messageSize, const char* name
 EM_JS(void, giveOutputName, (const char* name, int size), { Module.takeOutputName(HEAPU8.slice(name, name + size)); });
 // How many lines the rule passed over, then each of the first few.
 EM_JS(void, givePassedOverCount, (double count), { Module.takePassedOverCount(count); });
-EM_JS(void, givePassedOverLine, (double number, const char* text, int size, int cut, int reason), {
-  Module.takePassedOverLine(number, HEAPU8.slice(text, text + size), cut !== 0, reason);
-});
+// Each line comes with why it was passed over, as a number and in words.
+EM_JS(void, givePassedOverLine,
+      (double number, const char* text, int size, int cut, int reason, const char* why, int whySize), {
+        Module.takePassedOverLine(number, HEAPU8.slice(text, text + size), cut !== 0, reason,
+                                  HEAPU8.slice(why, why + whySize));
+      });
 
 namespace stpconv {
 namespace {
@@ -74,11 +78,12 @@ class PageOutput : public ByteSink {
   }
 };
 
-/// One file's conversion, from its first piece to its end.
+/// One file's conversion, from its first piece to its end. The worker holds it between calls.
 struct Conversion {
-  Conversion(FileType type, ByteString name, std::size_t nameExtensionLength)
-      : inputFileName(std::move(name)), extensionLength(nameExtensionLength), census(type), stream(file, kPageBlockSize),
-        pass(type) {}
+  Conversion(FileType fileType, ByteString name, std::size_t nameExtensionLength)
+      : type(fileType), inputFileName(std::move(name)), extensionLength(nameExtensionLength), census(fileType),
+        stream(file, kPageBlockSize), pass(fileType) {}
+  FileType type;
   ByteString inputFileName;
   std::size_t extensionLength;  // of the input's name, dot included: the output's name drops it
   LineCensus census;
@@ -89,13 +94,11 @@ struct Conversion {
   ByteBuffer piece;  // where the worker puts the next piece
 };
 
-Conversion* current = nullptr;  // the worker converts one file at a time
-
-int fail(std::string_view message, std::string_view name) {
+// Gives the failure; the conversion, if there is one, ends with it.
+Conversion* fail(Conversion* conversion, std::string_view message, std::string_view name) {
   giveFailure(message.data(), sizeOf(message), name.data(), sizeOf(name));
-  delete current;
-  current = nullptr;
-  return 1;
+  delete conversion;
+  return nullptr;
 }
 
 }  // namespace
@@ -103,66 +106,65 @@ int fail(std::string_view message, std::string_view name) {
 
 using namespace stpconv;
 
-/// Starts converting the file whose name (UTF-8, `nameSize` bytes) the worker passes: 0 when it
-/// may feed the file's pieces, 1 after a failure has been given.
-extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_begin(const char* name, int nameSize) {
-  delete current;
-  current = nullptr;
+/// Starts converting the file whose name (UTF-8, `nameSize` bytes) the worker passes: the
+/// conversion, to hand to every later call for this file; null after a failure has been given.
+extern "C" EMSCRIPTEN_KEEPALIVE Conversion* stpconv_begin(const char* name, int nameSize) {
   const std::string_view inputFileName(name, static_cast<std::size_t>(nameSize));
   const FileTypeDetection detection = detectFileType(inputFileName);
-  if (!detection.type) return fail(kFailedToRecognize, detection.extension.view());
+  if (!detection.type) return fail(nullptr, kFailedToRecognize, detection.extension.view());
   ByteString heldName;
-  if (!heldName.assign(inputFileName)) return fail(kFailedToRead, inputFileName);
-  current = new (std::nothrow) Conversion(*detection.type, std::move(heldName), detection.extensionLength);
+  if (!heldName.assign(inputFileName)) return fail(nullptr, kFailedToRead, inputFileName);
+  auto* conversion = new (std::nothrow) Conversion(*detection.type, std::move(heldName), detection.extensionLength);
   // The page has no opening of its own: no memory to read a file into is a failure to read it.
-  if (current == nullptr || current->stream.start() != BatchStream::Start::Read) {
-    return fail(kFailedToRead, inputFileName);
+  if (conversion == nullptr || conversion->stream.start() != BatchStream::Start::Read) {
+    return fail(conversion, kFailedToRead, inputFileName);
   }
-  return 0;
+  return conversion;
 }
 
 /// Where the worker puts the next piece, of `size` bytes; null when no memory can be had.
-extern "C" EMSCRIPTEN_KEEPALIVE char* stpconv_piece(int size) {
-  if (current == nullptr || !current->piece.reserve(static_cast<std::size_t>(size), 0)) return nullptr;
-  return current->piece.data();
+extern "C" EMSCRIPTEN_KEEPALIVE char* stpconv_piece(Conversion* c, int size) {
+  if (!c->piece.reserve(static_cast<std::size_t>(size), 0)) return nullptr;
+  return c->piece.data();
 }
 
 /// Converts the `size` bytes of the piece put in place: 0 when the next may come, 1 after a
-/// failure has been given.
-extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_feed(int size) {
-  Conversion& c = *current;
-  const std::string_view piece(c.piece.data(), static_cast<std::size_t>(size));
-  c.census.take(piece);
-  c.file.feed(piece);
-  if (convertInput(c.stream, c.pass, c.output) != ConversionResult::Waiting) {
-    return fail(kFailedToRead, c.inputFileName.view());
+/// failure has been given, which ends the conversion.
+extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_feed(Conversion* c, int size) {
+  const std::string_view piece(c->piece.data(), static_cast<std::size_t>(size));
+  c->census.take(piece);
+  c->file.feed(piece);
+  if (convertInput(c->stream, c->pass, c->output) != ConversionResult::Waiting) {
+    fail(c, kFailedToRead, c->inputFileName.view());
+    return 1;
   }
   return 0;
 }
 
-/// The browser could not read the file: the failure is given.
-extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_unreadable() { fail(kFailedToRead, current->inputFileName.view()); }
+/// The browser could not read the file: the failure is given, and the conversion ends.
+extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_unreadable(Conversion* c) { fail(c, kFailedToRead, c->inputFileName.view()); }
 
 /// The file has ended: converts its last line and gives the output file's name and the lines
-/// passed over. 0 when done, 1 after a failure has been given.
-extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish() {
-  Conversion& c = *current;
-  c.file.end();
-  if (convertInput(c.stream, c.pass, c.output) != ConversionResult::Done) {
-    return fail(kFailedToRead, c.inputFileName.view());
+/// passed over. 0 when done, 1 after a failure has been given; the conversion ends either way.
+extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
+  c->file.end();
+  if (convertInput(c->stream, c->pass, c->output) != ConversionResult::Done) {
+    fail(c, kFailedToRead, c->inputFileName.view());
+    return 1;
   }
-  c.census.finish();
+  c->census.finish();
   ByteString outputName;
-  if (!makeOutputName(c.inputFileName.view(), c.extensionLength, outputName)) {
-    return fail(kFailedToCreate, c.inputFileName.view());
+  if (!makeOutputName(c->inputFileName.view(), c->extensionLength, outputName)) {
+    fail(c, kFailedToCreate, c->inputFileName.view());
+    return 1;
   }
   giveOutputName(outputName.view().data(), sizeOf(outputName.view()));
-  givePassedOverCount(static_cast<double>(c.census.passedOver()));
-  for (const PassedOverLine& line : c.census.examples()) {
-    givePassedOverLine(static_cast<double>(line.number), line.text, static_cast<int>(line.textSize), line.cut ? 1 : 0,
-                       static_cast<int>(line.reason));
+  givePassedOverCount(static_cast<double>(c->census.passedOver()));
+  for (const PassedOverLine& line : c->census.examples()) {
+    const std::string_view why = describe(line.reason, c->type);
+    givePassedOverLine(static_cast<double>(line.number), line.text.bytes, sizeOf(line.text.view()), line.text.cut ? 1 : 0,
+                       static_cast<int>(line.reason), why.data(), sizeOf(why));
   }
-  delete current;
-  current = nullptr;
+  delete c;
   return 0;
 }

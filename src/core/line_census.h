@@ -1,4 +1,5 @@
-// The lines a file's rule passes over, which the console never shows.
+// The lines a file's rule passes over, which the console never shows: for the page, and any
+// front end that tells its user why a line gave nothing.
 #pragma once
 
 #include <cstddef>
@@ -7,33 +8,30 @@
 #include <string_view>
 
 #include "convert/file_type.h"
+#include "convert/pass_over.h"
+#include "convert/rules.h"
 
 namespace stpconv {
 
-/// Why a rule passed over a line.
-enum class PassOverReason {
-  NoSeparator,    // no comma (CSV, ZTP) or colon (TYP)
-  ShortKey,       // fewer than two characters before the first separator
-  SeparatorLast,  // the first separator is the line's last character, which is dropped
-  EmptyBody,      // WTW: a line of fewer than two characters cannot open a pair
-  NoSecondLine,   // WTW: the file's last line opens a pair that nothing closes
+/// The first bytes of a line as read (without its LF), as many as are shown.
+struct ShownText {
+  static constexpr std::size_t kMostBytes = 200;
+  char bytes[kMostBytes] = {};
+  std::size_t size = 0;
+  bool cut = false;  // the line is longer than what is shown
+  [[nodiscard]] std::string_view view() const { return {bytes, size}; }
 };
 
-/// A line the rule passed over: its number (the first is 1), its first
-/// bytes as read (without the LF), and why.
+/// A line the rule passed over: its number (the first is 1), its first bytes, and why.
 struct PassedOverLine {
-  static constexpr std::size_t kShownBytes = 200;
   std::uint64_t number = 0;
-  char text[kShownBytes] = {};
-  std::size_t textSize = 0;
-  bool cut = false;  // the line is longer than its text shown
+  ShownText text;
   PassOverReason reason = PassOverReason::NoSeparator;
-  [[nodiscard]] std::string_view shown() const { return {text, textSize}; }
 };
 
 /// Follows the input's bytes as they are read, line by line, and notes the
 /// lines that the file's rule passes over: how many, and the first few. It
-/// asks the rules themselves (whyNoPair, WtwPairing::opensPair) of each line,
+/// asks the rules themselves (convert/rules.h, whyNoPair) of each line,
 /// which it knows by its length and where its first NUL and first separator
 /// stand, so that a line of any length costs no memory; it finds those 64
 /// bytes at a time, and copies a line's first bytes only when it may show
@@ -63,7 +61,7 @@ class LineCensus {
     std::size_t separatorAt = std::string_view::npos;  // the first separator before any NUL
     const char* here = nullptr;     // where its bytes in the bytes taken now begin, until kept
     const char* hereEnd = nullptr;  // and end, once it has ended (else where those bytes do)
-    PassedOverLine shown;                              // its first bytes, once they are copied
+    ShownText shown;                                   // its first bytes, once they are copied
   };
 
   void takeChunk(const char* chunk, std::size_t size, const char* at);
@@ -80,7 +78,7 @@ class LineCensus {
   // that change roles when a line opens a pair, so that no line is copied.
   Line lines_[2];
   std::size_t current_ = 0;
-  bool pairOpen_ = false;
+  WtwPairing pairing_;
   std::uint64_t passedOver_ = 0;
   PassedOverLine examples_[kExamples];
   std::size_t exampleCount_ = 0;

@@ -15,7 +15,7 @@ namespace stpconv {
 /// first and the fastest last, to check them against each other.
 [[nodiscard]] std::span<const FastPath* const> runnableFastPaths();
 
-// The builds (convert/fast_path_kernels.cpp, once per build), by the name of
+// The builds (fast_path_kernels.cpp, compiled once per build), by the name of
 // each build's own namespace: the portable one is in every program.
 namespace builds {
 namespace portable {

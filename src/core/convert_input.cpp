@@ -1,4 +1,4 @@
-#include "run/convert_input.h"
+#include "core/convert_input.h"
 
 namespace stpconv {
 

@@ -1,10 +1,9 @@
-#include "web/line_census.h"
+#include "core/line_census.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "convert/rules.h"
 #include "convert/split_pair.h"
 #include "text/byte_chunks.h"
 
@@ -20,21 +19,9 @@ std::uint64_t bitsBetween(std::size_t from, std::size_t to) {
   return below & ~((std::uint64_t{1} << from) - 1);
 }
 
-constexpr PassOverReason reasonFor(NoPair noPair) {
-  switch (noPair) {
-    case NoPair::NoSeparator:
-      return PassOverReason::NoSeparator;
-    case NoPair::ShortKey:
-      return PassOverReason::ShortKey;
-    case NoPair::SeparatorLast:
-      break;
-  }
-  return PassOverReason::SeparatorLast;
-}
-
 }  // namespace
 
-LineCensus::LineCensus(FileType type) : type_(type), separator_(type == FileType::Typ ? ':' : ',') {
+LineCensus::LineCensus(FileType type) : type_(type), separator_(separatorOf(type)) {
   startLine(1, nullptr);
 }
 
@@ -75,18 +62,18 @@ void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) 
 // The text of a line ends at its first NUL; the separator counts only in the text.
 void LineCensus::takeLinePart(std::uint64_t nuls, std::uint64_t separators, std::size_t from, std::size_t to) {
   Line& line = lines_[current_];
-  const std::size_t before = line.size - from;  // the line's size at the chunk's first byte
+  const std::size_t sizeAtFrom = line.size;  // the line's bytes before the one at `from`
   line.size += to - from;
   if (line.textSize != std::string_view::npos) return;
   const std::uint64_t part = bitsBetween(from, to);
   std::uint64_t textPart = part;
   if (const std::uint64_t nul = nuls & part; nul != 0) {
     const auto at = static_cast<std::size_t>(std::countr_zero(nul));
-    line.textSize = before + at;
+    line.textSize = sizeAtFrom + (at - from);
     textPart &= bitsBetween(0, at);
   }
   if (const std::uint64_t separator = separators & textPart; separator != 0 && line.separatorAt == std::string_view::npos) {
-    line.separatorAt = before + static_cast<std::size_t>(std::countr_zero(separator));
+    line.separatorAt = sizeAtFrom + (static_cast<std::size_t>(std::countr_zero(separator)) - from);
   }
 }
 
@@ -98,7 +85,7 @@ void LineCensus::startLine(std::uint64_t number, const char* here) {
   line.separatorAt = std::string_view::npos;
   line.here = here;
   line.hereEnd = nullptr;
-  line.shown.textSize = 0;
+  line.shown.size = 0;
   line.shown.cut = false;
 }
 
@@ -107,10 +94,10 @@ void LineCensus::startLine(std::uint64_t number, const char* here) {
 void LineCensus::keepShown(Line& line, const char* end) {
   if (line.here == nullptr || !examplesWanted()) return;
   const auto available = static_cast<std::size_t>((line.hereEnd != nullptr ? line.hereEnd : end) - line.here);
-  const std::size_t room = PassedOverLine::kShownBytes - line.shown.textSize;
+  const std::size_t room = ShownText::kMostBytes - line.shown.size;
   const std::size_t copied = std::min(room, available);
-  std::memcpy(line.shown.text + line.shown.textSize, line.here, copied);
-  line.shown.textSize += copied;
+  std::memcpy(line.shown.bytes + line.shown.size, line.here, copied);
+  line.shown.size += copied;
   line.shown.cut = line.shown.cut || copied < available;
   line.here = nullptr;
   line.hereEnd = nullptr;
@@ -124,19 +111,19 @@ void LineCensus::endLine(bool last, const char* end) {
   const bool unwritten = last && line.size == 0;  // the empty line after the last LF
   line.hereEnd = end;
   if (type_ == FileType::Wtw) {
-    if (pairOpen_) {
-      pairOpen_ = false;  // the pair's second line, whatever it holds
-    } else if (WtwPairing::opensPair(textSize)) {
-      pairOpen_ = true;
-      current_ ^= 1;  // the line waits in its slot; the next one takes the other
-    } else if (!unwritten) {
-      passOver(line, PassOverReason::EmptyBody);
+    switch (pairing_.offer(textSize)) {
+      case WtwPairing::Role::OpensPair:
+        current_ ^= 1;  // the line waits in its slot; the next one takes the other
+        break;
+      case WtwPairing::Role::ClosesPair:
+        break;
+      case WtwPairing::Role::PassedOver:
+        if (!unwritten) passOver(line, PassOverReason::EmptyBody);
+        break;
     }
-    if (last && pairOpen_) passOver(lines_[current_ ^ 1], PassOverReason::NoSecondLine);
-  } else if (type_ != FileType::Ztp || line.number != 1) {  // the ZTP message takes any first line
-    if (const auto noPair = whyNoPair(line.separatorAt, textSize); noPair && !unwritten) {
-      passOver(line, reasonFor(*noPair));
-    }
+    if (last && pairing_.open()) passOver(lines_[current_ ^ 1], PassOverReason::NoSecondLine);
+  } else if (!isEventMessageLine(type_, line.number == 1)) {
+    if (const auto noPair = whyNoPair(line.separatorAt, textSize); noPair && !unwritten) passOver(line, *noPair);
   }
   startLine(line.number + 1, nullptr);
 }
@@ -145,10 +132,7 @@ void LineCensus::passOver(Line& line, PassOverReason reason) {
   ++passedOver_;
   if (!examplesWanted()) return;
   keepShown(line, nullptr);
-  PassedOverLine& example = examples_[exampleCount_++];
-  example = line.shown;
-  example.number = line.number;
-  example.reason = reason;
+  examples_[exampleCount_++] = {line.number, line.shown, reason};
 }
 
 }  // namespace stpconv

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "memory/byte_string.h"
+#include "memory/fallible_string.h"
 
 namespace stpconv {
 

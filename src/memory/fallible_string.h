@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "memory/byte_buffer.h"
 
@@ -18,6 +19,22 @@ template <typename Char>
 class FallibleString {
  public:
   using View = std::basic_string_view<Char>;
+
+  FallibleString() = default;
+  FallibleString(const FallibleString&) = delete;
+  FallibleString& operator=(const FallibleString&) = delete;
+  /// A string moved from is left empty, ready to use again.
+  FallibleString(FallibleString&& other) noexcept
+      : buffer_(std::move(other.buffer_)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  FallibleString& operator=(FallibleString&& other) noexcept {
+    buffer_ = std::move(other.buffer_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+  ~FallibleString() = default;
 
   /// Appends `text`; false, leaving the string as it was, when no memory can be had.
   [[nodiscard]] bool append(View text) {
@@ -46,8 +63,8 @@ class FallibleString {
 
   [[nodiscard]] View view() const { return {c_str(), size_}; }
   [[nodiscard]] const Char* c_str() const { return capacity_ == 0 ? kEmpty : chars(); }
-  /// The characters, for a call that fills in those of `resizeForFilling`.
-  [[nodiscard]] Char* fill() { return chars(); }
+  /// The characters, writable: for a call that fills in those of `resizeForFilling`.
+  [[nodiscard]] Char* data() { return chars(); }
   [[nodiscard]] std::size_t size() const { return size_; }
 
  private:

@@ -1,12 +1,13 @@
-#include "dispatch/fast_path_choice.h"
+#include "convert/fast_path_choice.h"
 
 #include "dispatch/processor.h"
 
 namespace stpconv {
 namespace {
 
-// Every processor of this kind runs all but the last; the last only where
-// the processor has the AVX2 features.
+// The builds this program has, slowest first. The processor runs every one
+// of them but the AVX2 build, which only x86-64 programs have: that one only
+// where it has the build's features.
 constexpr const FastPath* kBuilt[] = {
     &builds::portable::kFastPath,
 #if defined(STPCONV_SSE2_PATH)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "convert/conversion_pass.h"
-#include "run/byte_sink.h"
+#include "core/byte_sink.h"
 #include "stream/batch_stream.h"
 
 namespace stpconv {

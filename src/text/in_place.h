@@ -1,6 +1,6 @@
 // Converting a batch where it lies: the one contract between the stream,
 // which holds the input's bytes, and the conversions, which write their
-// output over them.
+// output over them. doc/how-it-works.md tells the same in prose.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@ namespace stpconv {
 /// The arithmetic that makes it safe to form a batch's output inside the
 /// block its input was read into, said once.
 ///
-/// The kernels read and write in fixed-size steps that may run past the
+/// The fast path's kernels read and write in fixed-size steps that may run past the
 /// bytes they are about: a scan looks at a whole chunk, and a field moves as
 /// one copy of its size class, whatever its exact length. Three promises
 /// keep every such step harmless:
@@ -41,8 +41,9 @@ struct InPlace {
   /// How far the output of ZTP and WTW lines stays behind their input.
   static constexpr std::size_t kOutputLag = kChunk;
   /// How much longer the ZTP event message can be than the file's first
-  /// line with its LF: 18 bytes around the text, for a line that has none
-  /// and so drops no last character (checked beside the rule).
+  /// line with its LF. The message wraps the line's body in 18 bytes, and
+  /// the line had at least one byte besides its body: its LF, or the last
+  /// character every line drops (checked beside the rule, convert/rules.cpp).
   static constexpr std::size_t kFirstLineGrowth = 17;
   /// What the file's last line gains when it has no LF: its last byte
   /// becomes CR LF.

@@ -1,4 +1,4 @@
-#include "run/output_name.h"
+#include "core/output_name.h"
 
 namespace stpconv {
 

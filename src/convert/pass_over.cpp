@@ -1,0 +1,26 @@
+#include "convert/pass_over.h"
+
+#include "convert/rules.h"
+
+namespace stpconv {
+
+std::string_view describe(PassOverReason reason, FileType type) {
+  const bool colon = separatorOf(type) == ':';
+  switch (reason) {
+    case PassOverReason::NoSeparator:
+      return colon ? "no colon" : "no comma";
+    case PassOverReason::ShortKey:
+      return colon ? "fewer than 2 characters before the first colon"
+                   : "fewer than 2 characters before the first comma";
+    case PassOverReason::SeparatorLast:
+      return colon ? "the colon is the line's last character, which every line drops"
+                   : "the comma is the line's last character, which every line drops";
+    case PassOverReason::EmptyBody:
+      return "an empty line cannot start a pair";
+    case PassOverReason::NoSecondLine:
+      break;
+  }
+  return "the last line has no line after it to pair with";
+}
+
+}  // namespace stpconv

@@ -1,0 +1,23 @@
+// Why a rule passes over a line: the reasons, and the words the page shows for them.
+#pragma once
+
+#include <string_view>
+
+#include "convert/file_type.h"
+
+namespace stpconv {
+
+/// Why a rule made nothing of a line. The conversion passes such lines over without a word; the
+/// census (core/line_census.h) tells them apart for the page.
+enum class PassOverReason {
+  NoSeparator,    // no comma (CSV, ZTP) or colon (TYP)
+  ShortKey,       // fewer than two characters before the first separator
+  SeparatorLast,  // the first separator is the line's last character, which is dropped
+  EmptyBody,      // WTW: a line of fewer than two characters cannot open a pair
+  NoSecondLine,   // WTW: the file's last line opens a pair that nothing closes
+};
+
+/// The reason in a few plain words, naming the separator of `type`'s lines.
+[[nodiscard]] std::string_view describe(PassOverReason reason, FileType type);
+
+}  // namespace stpconv
