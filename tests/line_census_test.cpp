@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "convert/split_pair.h"
 #include "text/text_line.h"
+#include "convert/fast_path_choice.h"
 #include "reference_conversion.h"
+#include "stream_conversion.h"
 #include "test_inputs.h"
 
 namespace stpconv {
@@ -128,6 +131,44 @@ TEST(LineCensus, AgreesWithTheRulesOnRandomInputsCutAnywhere) {
       const std::string want = plainlyPassedOver(type, input, true);
       EXPECT_EQ(want, censusOf(type, input, 1 + random() % 100, true)) << name << " round " << round;
       EXPECT_EQ(want, censusOf(type, input, input.size() + 1, true)) << name << " round " << round;
+    }
+  }
+}
+
+// The census and the conversion's fast path each follow the rules their own way, a chunk at a
+// time, and neither goes through the slow path's reading of a line: on random files, every line
+// anyone wrote must be either converted (once, or twice for a WTW pair) or counted as passed over,
+// whichever build converts it.
+TEST(LineCensus, AgreesWithTheConversionOnRandomInputs) {
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 300; ++round) {
+    const std::string input = testing::randomInput(random, 20000);
+    // The empty line after a file's last LF (and an empty file's one line) is no line anyone wrote.
+    const bool lastUnwritten = input.empty() || input.ends_with('\n');
+    const std::size_t written = testing::referenceLines(input).size() - (lastUnwritten ? 1 : 0);
+    for (const auto& [type, name] : testing::kFileTypes) {
+      LineCensus census(type);
+      census.take(input);
+      census.finish();
+      const std::uint64_t passedOver = census.passedOver();
+      for (const FastPath* fastPath : runnableFastPaths()) {
+        const std::string output = testing::convertInPieces(type, input, input.size(), 1 + random() % 30000, *fastPath);
+        const auto outputLines = static_cast<std::uint64_t>(std::count(output.begin(), output.end(), '\n'));
+        const std::string where = std::string(name) + " " + fastPath->name + " round " + std::to_string(round);
+        switch (type) {
+          case FileType::Typ:
+          case FileType::Csv:
+            EXPECT_EQ(written, outputLines + passedOver) << where;
+            break;
+          case FileType::Ztp:  // the event message comes from an empty file's one line too
+            EXPECT_EQ(std::max<std::size_t>(written, 1), outputLines + passedOver) << where;
+            break;
+          case FileType::Wtw:  // the unwritten last line may be a pair's second
+            EXPECT_LE(written, 2 * outputLines + passedOver) << where;
+            EXPECT_GE(written + (lastUnwritten ? 1 : 0), 2 * outputLines + passedOver) << where;
+            break;
+        }
+      }
     }
   }
 }
