@@ -114,12 +114,11 @@ STPCONV_ALWAYS_INLINE char* putSwappedHeld(char* out, const char* first, std::si
 
 // Puts `second TAB first CR LF` at `out`, for a line (or a WTW pair of
 // lines) that holds `first`, then at least one byte, then `second`, then at
-// least one byte before its LF. `out` lies at least InPlace::kOutputLag
-// bytes before `first`, and the output is no longer than the input, so the
-// lag holds for the lines after. The first field is held apart while the
-// second moves in front of it: in registers when short (nearly always), in
-// one size class of copy up to the widest, else in `scratch`; one too long
-// even for that is moved with its line, and the two fields rotated in place.
+// least one byte before its LF, with `out` the lag behind it (text/in_place.h,
+// doc/how-it-works.md). The first field is put aside while the second moves
+// in front of it: in registers, with a copy of its size class, up to the
+// widest copy (nearly always); else in `scratch`; one too long even for that
+// is moved with its line, and the two fields rotated in place.
 // A first field of up to 32 bytes takes a path of its own: it is most often
 // a key or a name, of much the same length line after line, so the branch
 // is well predicted, and half the bytes move (7 % less time for ZTP). The

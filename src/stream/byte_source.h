@@ -5,7 +5,7 @@
 
 namespace stpconv {
 
-/// The input's bytes: a file, a file the page is handed piece by piece, or in
+/// The input's bytes: a file, a file the page is handed a piece (16 MiB) at a time, or in
 /// tests a buffer cut into reads as they like.
 class ByteSource {
  public:

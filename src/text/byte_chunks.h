@@ -1,5 +1,5 @@
 // 32 and 64 bytes at a time: comparing, looking for NUL, copying and
-// counting, each piece beside its portable twin. A file gets the pieces of
+// counting, each function beside its portable twin. A file gets the ones of
 // the build it is compiled for (dispatch/target.h), in that build's
 // namespace.
 #pragma once
@@ -80,7 +80,7 @@ STPCONV_ALWAYS_INLINE bool holdsNul(const char* at) {
 #endif
 }
 
-/// 32 bytes held apart from memory: in one register where the processor
+/// 32 bytes held in registers, to be stored elsewhere: in one where the processor
 /// has 32-byte ones, in two 16-byte ones with SSE2.
 struct Bytes32 {
 #if defined(STPCONV_TARGET_AVX2)
@@ -116,7 +116,7 @@ STPCONV_ALWAYS_INLINE void store32(char* to, const Bytes32& held) {
 #endif
 }
 
-/// `kSize` bytes, a multiple of 32, held apart from memory 32 at a time.
+/// `kSize` bytes, a multiple of 32, held in registers 32 at a time.
 template <std::size_t kSize>
 struct Bytes {
   Bytes32 parts[kSize / 32];

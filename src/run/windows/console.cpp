@@ -23,6 +23,9 @@ bool isConsole(int fd) {
 
 }  // namespace
 
+// The console does not turn an LF into a line end: standard output is binary, for the echo's sake.
+const std::string_view kConsoleLineEnd = "\r\n";
+
 // A line typed at a console arrives with CR LF, the CR being white space to the prompt's reading
 // of a word, and a byte like any other to the closing wait. A line that begins with Ctrl+Z ends
 // the input, as in the runtime's text mode.
