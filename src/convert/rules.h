@@ -48,16 +48,22 @@ class WtwPairing {
       open_ = false;
       return Role::ClosesPair;
     }
-    if (lineBodySize(lineSize) == 0) return Role::PassedOver;
+    if (!opensPair(lineSize)) return Role::PassedOver;
     open_ = true;
     return Role::OpensPair;
   }
+  /// Whether a line of `lineSize` characters, offered while no pair is open, opens one: its body
+  /// is not empty. (Said as a bound, which compiles to one comparison in the fast path's loop.)
+  [[nodiscard]] static constexpr bool opensPair(std::size_t lineSize) { return lineSize >= 2; }
   /// True while a first line waits for its second.
   [[nodiscard]] bool open() const { return open_; }
 
  private:
   bool open_ = false;
 };
+// A line opens a pair exactly when its body is not empty.
+static_assert(!WtwPairing::opensPair(0) && !WtwPairing::opensPair(1) && WtwPairing::opensPair(2) &&
+              lineBodySize(1) == 0 && lineBodySize(2) != 0);
 
 /// ZTP: the event message line becomes EVENT MESSAGE="<body>"; every later line KEY,VALUE
 /// becomes VALUE TAB KEY.
