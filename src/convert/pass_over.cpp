@@ -4,6 +4,22 @@
 
 namespace stpconv {
 
+std::string_view nameOf(PassOverReason reason) {
+  switch (reason) {
+    case PassOverReason::NoSeparator:
+      return "no-separator";
+    case PassOverReason::ShortKey:
+      return "short-key";
+    case PassOverReason::SeparatorLast:
+      return "separator-last";
+    case PassOverReason::EmptyBody:
+      return "empty-body";
+    case PassOverReason::NoSecondLine:
+      break;
+  }
+  return "no-second-line";
+}
+
 std::string_view describe(PassOverReason reason, FileType type) {
   const bool colon = separatorOf(type) == ':';
   switch (reason) {

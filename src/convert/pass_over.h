@@ -1,4 +1,4 @@
-// Why a rule passes over a line: the reasons, and the words the page shows for them.
+// Why a rule passes over a line: the reasons, their names, and the words the page shows for them.
 #pragma once
 
 #include <string_view>
@@ -16,6 +16,10 @@ enum class PassOverReason {
   EmptyBody,      // WTW: a line of fewer than two characters cannot open a pair
   NoSecondLine,   // WTW: the file's last line opens a pair that nothing closes
 };
+
+/// The reason's name for code that tells reasons apart ("no-separator", "short-key", ...), the
+/// same whatever the file type.
+[[nodiscard]] std::string_view nameOf(PassOverReason reason);
 
 /// The reason in a few plain words, naming the separator of `type`'s lines.
 [[nodiscard]] std::string_view describe(PassOverReason reason, FileType type);

@@ -18,6 +18,20 @@ int wmain(int argc, wchar_t** argv) {
   const std::string_view name = first.view();
   return stpconv::runConversion({&name, 1}, heldWhole);
 }
+#elif defined(__EMSCRIPTEN__)
+#include "memory/fallible_string.h"
+#include "run/node_arguments.h"
+
+// Under Node: the first argument as the system gave it, so that a name Node could not pass on
+// unchanged is reported as the user wrote it, and never opened.
+int main(int argc, char** argv) {
+  stpconv::platform::prepareProcess();
+  if (argc < 2) return stpconv::runConversion({});
+  stpconv::ByteString first;
+  const bool passable = stpconv::platform::firstArgumentAsGiven(argv[1], first);
+  const std::string_view name = first.view();
+  return stpconv::runConversion({&name, 1}, passable);
+}
 #else
 int main(int argc, char** argv) {
   stpconv::platform::prepareProcess();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "run/platform.h"
+#include "text/utf8.h"
 
 namespace stpconv::platform {
 namespace {
@@ -47,6 +48,14 @@ auto retryInterrupted(Call call) {
 }
 
 int openName(std::string_view name, int flags, mode_t mode = 0) {
+#if defined(__EMSCRIPTEN__)
+  // Under Node, names reach the system as text: bytes that are not UTF-8 would arrive changed,
+  // and could name another file. Such a name names none.
+  if (!isUtf8(name)) {
+    errno = ENOENT;
+    return -1;
+  }
+#endif
   SystemName held;
   if (!held.hold(name)) return -1;
   return retryInterrupted([&] { return ::open(held.c_str(), flags | O_CLOEXEC, mode); });

@@ -1,7 +1,8 @@
-// The conversion as the page runs it, in a web worker: the program's own batch loop over a file
-// that the worker feeds it piece by piece, its output handed to the page batch by batch, and the
-// lines the file's rule passed over, which the console never shows. The worker's side is
-// web/worker.js, reached through the module's object.
+// The conversion as the page runs it, in a web worker, and as the Node package's library runs it:
+// the program's own batch loop over a file fed to it piece by piece, its output handed on batch by
+// batch, and the lines the file's rule passed over, which the console never shows. The JavaScript
+// side is web/worker.js for the page and node/lib/index.js for Node, reached through the module's
+// object.
 //
 // The worker returns to its event loop between pieces: only then does the browser let go of the
 // pieces it read (left to the end, a 1 GiB file's pieces held 1.5 GiB in the tab).
@@ -34,11 +35,12 @@ EM_JS(void, giveFailure, (const char* message, int messageSize, const char* name
 EM_JS(void, giveOutputName, (const char* name, int size), { Module.takeOutputName(HEAPU8.slice(name, name + size)); });
 // How many lines the rule passed over, then each of the first few.
 EM_JS(void, givePassedOverCount, (double count), { Module.takePassedOverCount(count); });
-// Each line comes with why it was passed over, as a number and in words.
+// Each line comes with why it was passed over: as a number, in words, and by the reason's name.
 EM_JS(void, givePassedOverLine,
-      (double number, const char* text, int size, int cut, int reason, const char* why, int whySize), {
+      (double number, const char* text, int size, int cut, int reason, const char* why, int whySize,
+       const char* name, int nameSize), {
         Module.takePassedOverLine(number, HEAPU8.slice(text, text + size), cut !== 0, reason,
-                                  HEAPU8.slice(why, why + whySize));
+                                  HEAPU8.slice(why, why + whySize), UTF8ToString(name, nameSize));
       });
 
 namespace stpconv {
@@ -162,8 +164,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
   givePassedOverCount(static_cast<double>(c->census.passedOver()));
   for (const PassedOverLine& line : c->census.examples()) {
     const std::string_view why = describe(line.reason, c->type);
+    const std::string_view reasonName = nameOf(line.reason);
     givePassedOverLine(static_cast<double>(line.number), line.text.bytes, sizeOf(line.text.view()), line.text.cut ? 1 : 0,
-                       static_cast<int>(line.reason), why.data(), sizeOf(why));
+                       static_cast<int>(line.reason), why.data(), sizeOf(why), reasonName.data(), sizeOf(reasonName));
   }
   delete c;
   return 0;

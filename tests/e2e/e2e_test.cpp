@@ -37,8 +37,23 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   return entries;
 }
 
-// A sanitized build wants its runtime loaded first; the preloaded calls come before it here.
-const std::string kAsanAllowsPreload = "ASAN_OPTIONS=verify_asan_link_order=0";
+// The environment that makes the program under test fail as `settings` say (see faulty_io.cpp):
+// its system calls preloaded, or for the Node program, Node's own file calls replaced. Empty
+// when faults cannot be injected into the program under test.
+std::vector<std::string> withFaults(std::vector<std::string> settings) {
+  if (testsNodeProgram()) {
+    settings.push_back("NODE_OPTIONS=--require \""s + FAULTY_FS_SCRIPT + "\"");
+  } else if (!testsEmulatedProgram()) {
+    settings.push_back("LD_PRELOAD="s + FAULTY_IO_LIBRARY);
+    // A sanitized build wants its runtime loaded first; the preloaded calls come before it here.
+    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  } else {
+    return {};
+  }
+  return settings;
+}
+const std::string kNoFaultInjection = "the failing call is preloaded into a native program only: under an emulator, "
+                                      "LD_PRELOAD reaches the emulator, not the program";
 
 // A CSV input of many lines of varied length, some unusable, CR LF ended.
 std::string sampleCsv(std::size_t lines) {
@@ -146,8 +161,36 @@ TEST(Names, NamesTypedThroughAPipeConvert) {
     writeFile(dir / c.file, "AB,CD\r\n");
     const RunResult r = runProgram({.folder = dir.path(), .stdinBytes = c.typed + "\n"});
     EXPECT_EQ(0, r.exitStatus) << c.typed;
+    if (testsNodeProgram() && c.typed == "caf\xE9.csv") {  // Node opens files by names as text
+      EXPECT_EQ(kPrompt + "FAILED TO OPEN FILE: caf\xE9.csv", r.output);
+      continue;
+    }
     EXPECT_EQ(kPrompt + "AB\tCD\r\n", r.output) << c.typed;
     EXPECT_EQ("AB\tCD\r\n", readFile(dir / fs::path(c.file).replace_extension(".stp"))) << c.typed;
+  }
+}
+
+// On Linux a name is its bytes, whatever they are. Node hands a program its arguments as text and
+// opens files by names as text, so there a name that is not UTF-8 names no file: it is reported
+// as it was given, and never stands for the file whose name replaces each bad byte with U+FFFD.
+TEST(Names, ANameThatIsNotUtf8ConvertsOrIsReportedUnchanged) {
+  if (testsWindowsProgram()) GTEST_SKIP() << "Windows names are UTF-16: an argument's bytes are not a name there";
+  const std::string name = "caf\xE9.csv";
+  const std::string replaced = "caf\xEF\xBF\xBD.csv";  // as Node would read it
+  for (const bool typed : {false, true}) {
+    TempDir dir;
+    writeFile(dir / name, "AB,CD\r\n");
+    writeFile(dir / replaced, "XY,Z\r\n");
+    const RunResult r = typed ? runProgram({.folder = dir.path(), .stdinBytes = name + "\n"})
+                              : runProgram({.arguments = {name}, .folder = dir.path()});
+    const std::string prompt = typed ? kPrompt : "";
+    EXPECT_EQ(0, r.exitStatus);
+    if (testsNodeProgram()) {
+      EXPECT_EQ(prompt + "FAILED TO OPEN FILE: " + name, r.output) << typed;
+      EXPECT_FALSE(fs::exists(dir / "caf\xEF\xBF\xBD.stp")) << typed;
+    } else {
+      EXPECT_EQ(prompt + "AB\tCD\r\n", r.output) << typed;
+    }
   }
 }
 
@@ -272,14 +315,13 @@ TEST(OutputFile, AFailingWriteIsReportedAndNeverRetriedForEver) {
     std::vector<std::string> environment;
     std::optional<std::uintmax_t> wantSize;  // of the output file afterwards
   };
-  const std::string preload = "LD_PRELOAD="s + FAULTY_IO_LIBRARY;
+  const std::vector<std::string> writesTakeNothing = withFaults({"WRITES_TAKE_NOTHING=1"});
   const Case cases[] = {
       {"a full disk", "", true, {}, {}, {}},
       {"a file size limit", testsWindowsProgram() ? "Windows has no file size limit for a process" : "", false,
        1000, {}, 1000},
       {"a write that takes nothing and reports nothing",
-       testsEmulatedProgram() ? "the faulty write is preloaded into a native program only" : "", false, {},
-       {preload, kAsanAllowsPreload, "WRITES_TAKE_NOTHING=1"}, 0},
+       writesTakeNothing.empty() ? kNoFaultInjection : "", false, {}, writesTakeNothing, 0},
   };
   for (const auto& c : cases) {
     if (!c.skipReason.empty()) {
@@ -343,17 +385,13 @@ TEST(OutputFile, AnOutputNameLinkedToTheInputStillConvertsRight) {
 }
 
 TEST(Input, AReadErrorIsReportedNotTakenForTheEndOfTheFile) {
-  if (testsEmulatedProgram()) {
-    GTEST_SKIP() << "the failing read is preloaded into a native program only: under an emulator, "
-                    "LD_PRELOAD reaches the emulator, not the program";
-  }
+  if (withFaults({}).empty()) GTEST_SKIP() << kNoFaultInjection;
   const std::string input = sampleCsv(30000);
-  const std::string preload = "LD_PRELOAD="s + FAULTY_IO_LIBRARY;
   {  // in the middle of the file
     TempDir dir;
     writeFile(dir / "a.csv", input);
     const RunResult r = runProgram({.arguments = {"a.csv"}, .folder = dir.path(),
-                                    .environment = {preload, kAsanAllowsPreload, "FAIL_READ_AFTER=300000"}});
+                                    .environment = withFaults({"FAIL_READ_AFTER=300000"})});
     EXPECT_EQ(0, r.exitStatus);
     EXPECT_TRUE(r.output.ends_with("\r\nFAILED TO READ FILE: a.csv"));
     EXPECT_EQ(input, readFile(dir / "a.csv"));
@@ -362,7 +400,7 @@ TEST(Input, AReadErrorIsReportedNotTakenForTheEndOfTheFile) {
     TempDir dir;
     writeFile(dir / "a.csv", input);
     const RunResult r = runProgram({.arguments = {"a.csv"}, .folder = dir.path(),
-                                    .environment = {preload, kAsanAllowsPreload, "FAIL_READ_AFTER=0"}});
+                                    .environment = withFaults({"FAIL_READ_AFTER=0"})});
     EXPECT_EQ(0, r.exitStatus);
     EXPECT_EQ("FAILED TO OPEN FILE: a.csv", r.output);
     EXPECT_FALSE(fs::exists(dir / "a.stp"));

@@ -86,6 +86,11 @@ bool testsWindowsProgram() { return programCommand().back().ends_with(".exe"); }
 
 bool testsEmulatedProgram() { return programCommand().size() > 1; }
 
+bool testsNodeProgram() {
+  const std::string runner = std::filesystem::path(programCommand().front()).filename().string();
+  return testsEmulatedProgram() && (runner == "node" || runner == "nodejs");
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define STPCONV_TESTS_SANITIZED 1
 #elif defined(__has_feature)

@@ -61,6 +61,9 @@ bool testsWindowsProgram();
 /// qemu-user for a program built for another processor): rows that the
 /// emulator itself would answer are skipped by name, with the reason.
 bool testsEmulatedProgram();
+/// True when the program under test is the Node package's, run by node as its emulator: its
+/// names reach the system as text, so a name whose bytes are not UTF-8 names no file there.
+bool testsNodeProgram();
 /// Why a limit on the address space would not bind the program under test
 /// alone (a sanitized build reserves more than any limit tried; under an
 /// emulator the limit binds the emulator); empty when it would.
