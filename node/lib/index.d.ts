@@ -30,7 +30,7 @@ export interface Conversion extends ConversionSummary {
 
 /**
  * Converts the whole of one file's bytes. Rejects with the program's message (for example
- * "FAILED TO RECOGNIZE FILE TYPE: txt") when it cannot.
+ * "FAILED TO RECOGNIZE FILE TYPE: TXT" for `txt`) when it cannot.
  */
 export function convert(input: Uint8Array | ArrayBuffer, type: FileType): Promise<Conversion>;
 

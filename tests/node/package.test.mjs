@@ -1,0 +1,170 @@
+// The npm package beside the Linux program: its library gives the program's bytes for every
+// file, in one piece or in chunks cut anywhere, on WebAssembly SIMD and portable alike; it names
+// the lines the rule passed over as the page does; it fails with the program's messages and lets
+// a failing source's error through; and the README's example runs as written.
+//
+// Run by CTest (node/CMakeLists.txt), which sets STPCONV_PACKAGE (the package's folder, as npm
+// packs it), STPCONV_NATIVE (the Linux program) and STPCONV_SOURCE (the project's folder).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+
+const require = createRequire(import.meta.url);
+const { STPCONV_PACKAGE: packageDir, STPCONV_NATIVE: native, STPCONV_SOURCE: source } = process.env;
+const work = mkdtempSync(join(tmpdir(), 'stpconv-package-'));
+after(() => rmSync(work, { recursive: true, force: true }));
+
+// The package as installed, and a copy of it that runs the portable build whatever Node has.
+const simd = require(packageDir);
+const portableDir = join(work, 'portable');
+cpSync(packageDir, portableDir, { recursive: true });
+writeFileSync(join(portableDir, 'lib', 'variant.js'), "module.exports = { hasSimd: false, variant: 'portable' };\n");
+const builds = { simd, portable: require(portableDir) };
+
+// The Linux program's .stp for these bytes, converted from a file of the type's extension.
+let runs = 0;
+function nativeConversion(bytes, type) {
+  const dir = join(work, `native-${++runs}`);
+  mkdirSync(dir);
+  writeFileSync(join(dir, `in.${type}`), bytes);
+  const run = spawnSync(native, [`in.${type}`], { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
+  assert.equal(run.status, 0);
+  return readFileSync(join(dir, 'in.stp'));
+}
+
+// Lines of every kind each rule meets, with NUL, 0x1A and 8-bit bytes, CR-only and bare LF ends,
+// and long lines, so that lines fall across the module's blocks and the chunks.
+function mixedInput(seed, lines) {
+  let state = seed;
+  const next = (n) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state % n;
+  };
+  const pieces = ['', 'k', 'key', 'a,b', ',x', 'ab,', 'ab:cd', 'a:b', ':', ',', 'x\0y,z', '\x1a', '\xff\xfe,\x80',
+    'name,value,more', 'k\r', 'k:v\r'];
+  const parts = [];
+  for (let i = 0; i < lines; ++i) {
+    const long = next(200) === 0 ? 'L'.repeat(next(100000)) : '';
+    parts.push(pieces[next(pieces.length)] + long + pieces[next(pieces.length)]);
+    parts.push(['\r\n', '\n', '\r\n', '\r\n', '\r'][next(5)]);
+  }
+  return Buffer.from(parts.join(''), 'latin1');
+}
+
+function* chunksOf(bytes, seed) {
+  let at = 0;
+  let size = seed;
+  while (at < bytes.length) {
+    size = (size * 7919 + 17) % 300007;
+    yield bytes.subarray(at, at + size + 1);
+    at += size + 1;
+  }
+}
+
+const types = ['csv', 'typ', 'ztp', 'wtw'];
+
+test('every example and mixed input converts to the program\'s bytes, whole or in chunks, in both builds', async () => {
+  const inputs = [
+    ['csv', readFileSync(join(source, 'examples', 'values.csv'))],
+    ['typ', readFileSync(join(source, 'examples', 'settings.typ'))],
+    ['ztp', readFileSync(join(source, 'examples', 'events.ztp'))],
+    ['wtw', readFileSync(join(source, 'examples', 'alarms.wtw'))],
+    ...types.map((type, i) => [type, mixedInput(i + 1, 60000)]),
+    ...types.map((type) => [type, Buffer.alloc(0)]),
+  ];
+  for (const [type, bytes] of inputs) {
+    const want = nativeConversion(bytes, type);
+    for (const [name, build] of Object.entries(builds)) {
+      const whole = await build.convert(bytes, type);
+      assert.ok(whole.output.equals(want), `${name}, ${type}, ${bytes.length} bytes whole`);
+      const parts = [];
+      await build.convertStream(chunksOf(bytes, bytes.length % 97), type, (part) => parts.push(Buffer.from(part)));
+      assert.ok(Buffer.concat(parts).equals(want), `${name}, ${type}, ${bytes.length} bytes in chunks`);
+    }
+  }
+});
+
+test('the lines passed over are counted and named, with why, in the words of the file\'s separator', async () => {
+  const csv = await simd.convert(Buffer.from('ab,cd\r\nnone\r\nx,y\r\nab,\nok,1\r\n'), 'csv');
+  assert.equal(csv.passedOverCount, 3);
+  assert.deepEqual(csv.passedOver.map(({ number, reason, why }) => [number, reason, why]), [
+    [2, 'no-separator', 'no comma'],
+    [3, 'short-key', 'fewer than 2 characters before the first comma'],
+    [4, 'separator-last', "the comma is the line's last character, which every line drops"],
+  ]);
+  assert.equal(Buffer.from(csv.passedOver[0].text).toString('latin1'), 'none\r');
+  const typ = await simd.convert(Buffer.from('none\r\n'), 'typ');
+  assert.deepEqual(typ.passedOver.map(({ reason, why }) => [reason, why]), [['no-separator', 'no colon']]);
+  const wtw = await simd.convert(Buffer.from('\r\nfirst\r\nsecond\r\nalone'), 'wtw');
+  assert.deepEqual(wtw.passedOver.map(({ number, reason }) => [number, reason]), [[1, 'empty-body'], [4, 'no-second-line']]);
+  // The census agrees with the conversion: every input line gives an output line or is counted.
+  for (const type of ['csv', 'typ', 'ztp']) {
+    const bytes = mixedInput(7, 20000);
+    const { output, passedOverCount } = await simd.convert(bytes, type);
+    const lines = (text) => text.toString('latin1').split('\n').length - 1;
+    assert.equal(lines(output) + passedOverCount, lines(bytes) + (bytes.at(-1) === 10 ? 0 : 1), type);
+  }
+});
+
+test('failures reject with the program\'s message, and a failing source\'s own error comes through', async () => {
+  await assert.rejects(simd.convert(Buffer.from('a,b\r\n'), 'txt'), { message: 'FAILED TO RECOGNIZE FILE TYPE: TXT' });
+  await assert.rejects(simd.convert('a,b\r\n', 'csv'), TypeError);
+  const broken = async function* () {
+    yield Buffer.from('ab,cd\r\n');
+    throw new Error('the disk went away');
+  };
+  await assert.rejects(simd.convertStream(broken(), 'csv', () => {}), { message: 'the disk went away' });
+  // The module goes on converting after both.
+  assert.equal((await simd.convert(Buffer.from('ab,cd\r\n'), 'csv')).output.toString(), 'ab\tcd\r\n');
+});
+
+test('conversions under way at the same time keep their outputs apart', async () => {
+  const slowly = async function* (bytes) {
+    for (const chunk of chunksOf(bytes, 3)) {
+      yield chunk;
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+  };
+  const inputs = types.map((type, i) => [type, mixedInput(20 + i, 5000)]);
+  const results = await Promise.all(inputs.map(async ([type, bytes]) => {
+    const parts = [];
+    await simd.convertStream(slowly(bytes), type, (part) => parts.push(Buffer.from(part)));
+    return Buffer.concat(parts);
+  }));
+  inputs.forEach(([type, bytes], i) => assert.ok(results[i].equals(nativeConversion(bytes, type)), type));
+});
+
+test('the README\'s example runs as written', () => {
+  const readme = readFileSync(join(source, 'README.md'), 'utf8');
+  const section = readme.slice(readme.indexOf('## From JavaScript'));
+  const example = section.match(/```js\n([\s\S]*?)```/)[1];
+  const dir = join(work, 'example');
+  mkdirSync(join(dir, 'node_modules'), { recursive: true });
+  symlinkSync(packageDir, join(dir, 'node_modules', 'stpconv'));
+  cpSync(join(source, 'examples', 'values.csv'), join(dir, 'values.csv'));
+  writeFileSync(join(dir, 'example.mjs'), example);
+  const run = spawnSync(process.execPath, ['example.mjs'], { cwd: dir, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.ok(readFileSync(join(dir, 'values.stp')).equals(nativeConversion(readFileSync(join(dir, 'values.csv')), 'csv')));
+});
+
+test('the command converts as the Linux program does, in either build', () => {
+  for (const variant of ['simd', 'portable']) {
+    for (const file of ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw']) {
+      const dir = join(work, `command-${variant}-${file}`);
+      mkdirSync(dir);
+      const bytes = readFileSync(join(source, 'examples', file));
+      writeFileSync(join(dir, file), bytes);
+      const program = join(packageDir, 'lib', `program-${variant}.js`);
+      const run = spawnSync(process.execPath, [program, file], { cwd: dir, stdio: ['ignore', 'pipe', 'inherit'] });
+      assert.equal(run.status, 0);
+      const want = nativeConversion(bytes, file.split('.')[1]);
+      assert.ok(readFileSync(join(dir, file.replace(/\.\w+$/, '.stp'))).equals(want), `${variant}, ${file}`);
+      assert.ok(run.stdout.equals(want), `${variant}, ${file}: the echo`);
+    }
+  }
+});
