@@ -5,7 +5,7 @@
 
 // With no handler, a write past the process's file size limit ends Node at once; with one, the
 // write fails, and the program reports it as the native program does.
-process.on('SIGXFSZ', () => {});
+if (process.platform !== 'win32') process.on('SIGXFSZ', () => {});
 
 const { variant } = require('../lib/variant.js');
 require(`../lib/program-${variant}.js`);
