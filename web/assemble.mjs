@@ -1,14 +1,18 @@
 // Makes the page, one self-contained file: the template with its style, the zip library, the
-// page's script and the worker's source (the module, with the WebAssembly inside it, the file
-// reader and the worker's glue) put in, under a Content-Security-Policy that lets exactly these
+// page's script, the worker's source (the module, with the WebAssembly inside it, the file
+// reader and the worker's glue) and the licence and notices of all it holds put in, under a Content-Security-Policy that lets exactly these
 // pieces run and loads or sends nothing anywhere.
 //
-// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE READER WORKER VERSION OUTPUT
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE READER WORKER LICENSE NOTICES VERSION OUTPUT
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [template, style, library, script, module, reader, worker, version, output] = process.argv.slice(2);
+const [template, style, library, script, module, reader, worker, license, notices, version, output] =
+  process.argv.slice(2);
 const read = (path) => readFileSync(path, 'utf8');
+
+// Plain text, shown as it is.
+const escaped = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 // Inline text must not close the element it sits in.
 function inline(text, element, what) {
@@ -22,6 +26,8 @@ const pieces = {
   SCRIPT: inline(read(script), 'script', "the page's script"),
   // Not run here: the page starts the worker from it.
   WORKER: inline(`${read(module)}\n${read(reader)}\n${read(worker)}`, 'script', "the worker's source"),
+  LICENSE: escaped(read(license)),
+  NOTICES: escaped(read(notices)),
   VERSION: version,
 };
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;

@@ -263,6 +263,17 @@ test('a file the browser cannot read is reported as the program reports a read f
   await page.close();
 });
 
+test('the page shows stpconv\'s licence and the notices of all it holds, which name its commit', async () => {
+  const { page, problems } = await openPage();
+  const shown = await page.$$eval('#licences pre', (blocks) => blocks.map((block) => block.textContent));
+  assert.deepEqual(shown, [readFileSync(process.env.STPCONV_LICENSE, 'utf8'),
+    readFileSync(process.env.STPCONV_NOTICES, 'utf8')]);
+  const version = await page.$eval('.version', (element) => element.textContent);
+  assert.match(shown[1], new RegExp(`^stpconv ${version.replace(/\./g, '\\.')}: .*\\bcommit [0-9a-f]{40}\\b.*fflate`, 's'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('dropped files convert, all files come as one .zip, axe-core finds no violation, and a screenshot', async () => {
   const { page, problems, downloads } = await openPage();
   const folder = mkdtempSync(join(work, 'dropped-'));
@@ -287,6 +298,7 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
   assert.ok(Buffer.from(zip['values.stp']).equals(programOn('values.csv', files['values.csv']).output));
   assert.ok(Buffer.from(zip['alarms.stp']).equals(programOn('alarms.wtw', files['alarms.wtw']).output));
 
+  await page.click('#licences summary');
   await page.evaluate(axeSource);
   const violations = await page.evaluate(async () => {
     const found = await window.axe.run(document);
