@@ -11,6 +11,7 @@
   const drop = document.getElementById('drop');
   const decoder = new TextDecoder('utf-8');
   const kPreviewLines = 12;
+  const grouping = new Intl.NumberFormat('en-US');
   const entries = new Map();  // id -> {item, state, progress, file}, and once converted {blob, outputName}
   let nextId = 0;
   let pending = 0;
@@ -21,17 +22,19 @@
     return made;
   }
 
-  // Text, with the characters that do not show made visible: a TAB as an arrow (or as
-  // itself in output lines, which keep their line breaks), any other control character by its name.
+  // Text, with the characters that do not show made visible: a TAB as an arrow, any other
+  // control character by its name (C1 controls, which Windows-1252 leaves for five bytes, by their
+  // byte). Output lines keep their line breaks.
   const controlNames = { 0: 'NUL', 13: 'CR', 26: 'SUB', 27: 'ESC', 127: 'DEL' };
   function visibleText(text, outputLines) {
     const shown = document.createDocumentFragment();
-    const pattern = outputLines ? /[\0-\x08\x0b-\x1f\x7f]/g : /[\0-\x1f\x7f]/g;
+    const pattern = outputLines ? /[\0-\x09\x0b-\x1f\x7f-\x9f]/g : /[\0-\x1f\x7f-\x9f]/g;
     let at = 0;
     for (const match of text.matchAll(pattern)) {
       shown.append(text.slice(at, match.index));
       const code = match[0].charCodeAt(0);
-      const name = code === 9 ? '\u2192' : controlNames[code] ?? `^${String.fromCharCode(64 + code)}`;
+      const name = code === 9 ? '\u2192'
+        : controlNames[code] ?? (code < 32 ? `^${String.fromCharCode(64 + code)}` : `x${code.toString(16).toUpperCase()}`);
       shown.append(element('span', { className: code === 9 ? 'tab' : 'ctl', textContent: name, title: `byte ${code}` }));
       at = match.index + 1;
     }
@@ -39,12 +42,54 @@
     return shown;
   }
 
+  // A file's bytes as a text editor shows them: UTF-8 where all of them shown are valid UTF-8,
+  // else Windows-1252. (A cut at the end of a piece may fall inside a character.)
+  function textDecoderFor(pieces) {
+    const strict = new TextDecoder('utf-8', { fatal: true });
+    try {
+      for (const piece of pieces) strict.decode(piece, { stream: true });
+      return (bytes) => new TextDecoder('utf-8').decode(bytes, { stream: true });
+    } catch {
+      const windows1252 = new TextDecoder('windows-1252');
+      return (bytes) => windows1252.decode(bytes);
+    }
+  }
+
+  // Output lines split at CR LF: the whole ones, and the start of one the preview cut, if any.
+  function splitLines(bytes) {
+    const lines = [];
+    let start = 0;
+    for (let i = 0; i + 1 < bytes.length; ++i) {
+      if (bytes[i] === 13 && bytes[i + 1] === 10) {
+        lines.push(bytes.subarray(start, i));
+        start = i + 2;
+        ++i;
+      }
+    }
+    return { lines, rest: bytes.subarray(start) };
+  }
+
+  const grouped = (count) => grouping.format(count);
+
+  // A size in bytes, in KB, MB or GB (of 1,000) beyond a thousand, the exact count beside it.
+  function sizeText(bytes) {
+    if (bytes < 1000) return plural(bytes, 'byte', 'bytes');
+    const units = ['KB', 'MB', 'GB', 'TB'];
+    let unit = 0;
+    let size = bytes / 1000;
+    while (size >= 1000 && unit < units.length - 1) {
+      size /= 1000;
+      ++unit;
+    }
+    return `${size.toFixed(1)} ${units[unit]}, ${grouped(bytes)} bytes`;
+  }
+
   function announce(text) {
     status.textContent = text;
   }
 
   function plural(count, one, many) {
-    return `${count} ${count === 1 ? one : many}`;
+    return `${grouping.format(count)} ${count === 1 ? one : many}`;
   }
 
   function addFiles(files) {
@@ -75,17 +120,26 @@
     state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
     const link = element('a', { className: 'download', href: URL.createObjectURL(result.blob), textContent: `Download ${outputName}` });
     link.download = outputName;
-    item.append(element('p', {}, [link, ` (${plural(result.outputBytes, 'byte', 'bytes')})`]));
+    item.append(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
+    const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
     if (result.outputBytes > 0) {
-      const previewLines = decoder.decode(result.preview).split('\r\n');
-      const complete = result.outputBytes <= result.preview.length && previewLines.length - 1 <= kPreviewLines;
-      const shownLines = previewLines.slice(0, kPreviewLines);
-      if (!complete || shownLines[shownLines.length - 1] === '') shownLines.pop();
+      // The first lines, whole; where fewer, the start of the next, as far as the preview holds it.
+      const { lines: whole, rest } = splitLines(result.preview);
+      const shownLines = whole.slice(0, kPreviewLines).map((line) => asText(line));
+      const complete = result.outputBytes === result.preview.length && whole.length <= kPreviewLines;
+      let cut = false;
+      if (shownLines.length < kPreviewLines && rest.length > 0) {
+        shownLines.push(asText(rest[rest.length - 1] === 13 ? rest.subarray(0, -1) : rest));
+        cut = true;
+      }
       const pre = element('pre', { className: 'preview' });
       pre.append(visibleText(shownLines.join('\n'), true));
+      if (cut) pre.append(element('span', { className: 'cut', textContent: '\u2026', title: 'the line goes on' }));
       pre.setAttribute('aria-label', `The first output lines of ${outputName}`);
       pre.tabIndex = 0;
-      item.append(element('p', { textContent: complete ? 'Its output:' : `Its first ${shownLines.length} output lines:` }), pre);
+      const heading = complete ? 'Its output:'
+        : shownLines.length === 1 ? 'Its first output line:' : `Its first ${grouped(shownLines.length)} output lines:`;
+      item.append(element('p', { textContent: heading }), pre);
     }
     const passedOver = element('p', { className: 'passed-count' });
     passedOver.dataset.passedOver = String(result.passedOver);
@@ -98,9 +152,9 @@
       const body = element('tbody');
       for (const line of result.lines) {
         const text = element('td', { className: 'line-text' });
-        text.append(visibleText(decoder.decode(line.text), false));
+        text.append(visibleText(asText(line.text), false));
         if (line.cut) text.append('\u2026');
-        const row = element('tr', {}, [element('td', { textContent: String(line.number) }), text,
+        const row = element('tr', {}, [element('td', { textContent: grouped(line.number) }), text,
           element('td', { textContent: decoder.decode(line.why) })]);
         row.dataset.line = String(line.number);
         row.dataset.reason = String(line.reason);
@@ -174,9 +228,12 @@
       (async () => {
         const used = new Set();
         for (const entry of done) {
+          // Unique whatever the letter case: unzipped on Windows or macOS, A.stp and a.stp are one file.
           let name = entry.outputName;
-          for (let copy = 2; used.has(name); ++copy) name = entry.outputName.replace(/\.stp$/, ` (${copy}).stp`);
-          used.add(name);
+          for (let copy = 2; used.has(name.toLowerCase()); ++copy) {
+            name = entry.outputName.replace(/\.stp$/, ` (${copy}).stp`);
+          }
+          used.add(name.toLowerCase());
           const file = new fflate.ZipDeflate(name, { level: 6 });
           zip.add(file);
           const reader = entry.blob.stream().getReader();

@@ -82,6 +82,10 @@ async function results(page, count) {
       lines: Array.from(li.querySelectorAll('tr[data-line]'), (row) => `${row.dataset.line}=${row.dataset.reason}`),
       lineTexts: Array.from(li.querySelectorAll('tr[data-line] .line-text'), (cell) => cell.textContent),
       preview: li.querySelector('pre.preview')?.textContent ?? '',
+      previewHeading: li.querySelector('pre.preview')?.previousElementSibling?.textContent ?? '',
+      size: li.querySelector('a.download')?.parentElement.textContent ?? '',
+      lineNumbers: Array.from(li.querySelectorAll('tr[data-line] td:first-child'), (cell) => cell.textContent),
+      whys: Array.from(li.querySelectorAll('tr[data-line] td:last-child'), (cell) => cell.textContent),
     };
   }));
 }
@@ -149,9 +153,9 @@ function lines(...texts) {
   return Buffer.from(texts.join(''), 'latin1');
 }
 
-// Text as the page shows it: the control characters these tests use, by name.
+// Text as the page shows it: the control characters these tests use, by name, and a TAB as an arrow.
 function shownAs(text) {
-  return text.replace(/\r/g, 'CR').replace(/\0/g, 'NUL');
+  return text.replace(/\r/g, 'CR').replace(/\0/g, 'NUL').replace(/\t/g, '\u2192');
 }
 
 test('every format, edge bytes and an empty file give the program\'s bytes', async () => {
@@ -224,9 +228,16 @@ test('the lines the page says were passed over are exactly those the program lea
   for (const c of cases) writeFileSync(join(folder, c.name), c.bytes);
   await (await page.$('#files')).uploadFile(...cases.map((c) => join(folder, c.name)));
   const shown = await results(page, cases.length);
+  // Why, in the words the program's rules give, naming each type's own separator.
+  const separators = { csv: 'comma', typ: 'colon', ztp: 'comma', wtw: null };
+  const why = (reason, separator) => [`no ${separator}`, `fewer than 2 characters before the first ${separator}`,
+    `the ${separator} is the line's last character, which every line drops`, 'an empty line cannot start a pair',
+    'the last line has no line after it to pair with'][reason];
   for (const [i, c] of cases.entries()) {
     assert.deepEqual(shown[i].lines, c.want, c.name);
     assert.equal(shown[i].passedOver, c.want.length, c.name);
+    const separator = separators[c.name.slice(-3)];
+    assert.deepEqual(shown[i].whys, c.want.map((row) => why(Number(row.split('=')[1]), separator)), c.name);
     // Each row shows its line as read, and the entry the program's output lines.
     const text = c.bytes.toString('latin1');
     const inputLines = text.split('\n');
@@ -240,6 +251,45 @@ test('the lines the page says were passed over are exactly those the program lea
     const unwritten = text === '' || text.endsWith('\n') ? 1 : 0;
     assert.equal(shown[i].passedOver, text.split('\n').length - used - unwritten, `${c.name}: the program's count`);
   }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the preview: whole lines or a cut one, TAB shown, 8-bit text as an editor shows it, grouped numbers', async () => {
+  const long = `KK,${'v'.repeat(20000)}\r\n`;
+  const many = (count) => Array.from({ length: count }, (_, i) => `K${i},V${i}\r\n`).join('');
+  const cases = [
+    // A first line longer than the preview holds: its start, cut.
+    { name: 'long.csv', bytes: lines(long, 'AB,CD\r\n'), heading: 'Its first output line:',
+      preview: `KK\u2192${'v'.repeat(16384 - 3)}\u2026` },
+    // Thirteen lines: the first twelve, whole; twelve: all of them.
+    { name: 'thirteen.csv', bytes: lines(many(13)), heading: 'Its first 12 output lines:',
+      preview: many(12).replace(/,/g, '\u2192').replace(/\r\n$/, '').replace(/\r\n/g, '\n') },
+    { name: 'twelve.csv', bytes: lines(many(12)), heading: 'Its output:',
+      preview: many(12).replace(/,/g, '\u2192').replace(/\r\n$/, '').replace(/\r\n/g, '\n') },
+    // Bytes 128-255 that are not UTF-8 are Windows-1252 text; valid UTF-8 is UTF-8.
+    { name: 'latin.typ', bytes: Buffer.from([...Buffer.from('Caf'), 0xe9, ...Buffer.from(':'), 0x80, 0x81, 13, 10]),
+      heading: 'Its output:', preview: 'Caf\u00e9\u2192\u20acx81' },
+    { name: 'utf8.typ', bytes: Buffer.from('Gr\u00fc\u00dfe:\u65e5\u672c\r\n', 'utf8'), heading: 'Its output:',
+      preview: 'Gr\u00fc\u00dfe\u2192\u65e5\u672c' },
+  ];
+  const { page, problems } = await openPage();
+  const folder = mkdtempSync(join(work, 'preview-'));
+  for (const c of cases) writeFileSync(join(folder, c.name), c.bytes);
+  // A passed-over line far down a file, and a size past a thousand bytes, grouped.
+  writeFileSync(join(folder, 'far.csv'), lines(many(1233), 'NOTE\r\n'));
+  await (await page.$('#files')).uploadFile(...cases.map((c) => join(folder, c.name)), join(folder, 'far.csv'));
+  const shown = await results(page, cases.length + 1);
+  for (const [i, c] of cases.entries()) {
+    assert.equal(shown[i].state, 'done', c.name);
+    assert.equal(shown[i].previewHeading, c.heading, c.name);
+    assert.equal(shown[i].preview, c.preview, c.name);
+  }
+  const far = shown[cases.length];
+  assert.deepEqual(far.lineNumbers, ['1,234']);
+  const size = programOn('far.csv', lines(many(1233), 'NOTE\r\n')).output.length;
+  assert.ok(size > 10000 && size < 100000);
+  assert.match(far.size, new RegExp(`^Download far\\.stp \\(${(size / 1000).toFixed(1)} KB, ${size.toLocaleString('en-US')} bytes\\)$`));
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -281,6 +331,8 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
     'values.csv': readFileSync(join(import.meta.dirname, '..', '..', 'examples', 'values.csv')),
     'alarms.wtw': lines('ALARM HIGH\r\nTank 4\r\n\r\nRESET\r\n\r\nLAST'),
     'notes.txt': lines('not a format\r\n'),
+    // The same name as values.csv's in another letter case: one file, once unzipped on Windows.
+    'VALUES.csv': lines('AB,CD\r\n'),
   };
   for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
   const session = await page.createCDPSession();
@@ -288,13 +340,14 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
   for (const type of ['dragEnter', 'dragOver', 'drop']) {
     await session.send('Input.dispatchDragEvent', { type, x: 400, y: 300, data });
   }
-  const shown = await results(page, 3);
-  assert.deepEqual(shown.map((entry) => entry.state), ['done', 'done', 'failed']);
+  const shown = await results(page, 4);
+  assert.deepEqual(shown.map((entry) => entry.state), ['done', 'done', 'failed', 'done']);
   assert.equal(shown[2].message, 'FAILED TO RECOGNIZE FILE TYPE: TXT');
 
   await page.click('#zip');
   const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
-  assert.deepEqual(Object.keys(zip).sort(), ['alarms.stp', 'values.stp']);
+  assert.deepEqual(Object.keys(zip).sort(), ['VALUES (2).stp', 'alarms.stp', 'values.stp']);
+  assert.ok(Buffer.from(zip['VALUES (2).stp']).equals(programOn('VALUES.csv', files['VALUES.csv']).output));
   assert.ok(Buffer.from(zip['values.stp']).equals(programOn('values.csv', files['values.csv']).output));
   assert.ok(Buffer.from(zip['alarms.stp']).equals(programOn('alarms.wtw', files['alarms.wtw']).output));
 
