@@ -4,7 +4,7 @@
 'use strict';
 (() => {
   const workerSource = document.getElementById('worker-source').textContent;
-  const worker = new Worker(URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' })));
+  const workerURL = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
   const results = document.getElementById('results');
   const status = document.getElementById('status');
   const zipButton = document.getElementById('zip');
@@ -15,6 +15,13 @@
   const entries = new Map();  // id -> {item, state, progress, file}, and once converted {blob, outputName}
   let nextId = 0;
   let pending = 0;
+  let worker = null;
+  let workerFailure = null;  // why the worker could not start: every file fails with it until restarted
+  let zipping = false;
+  const summary = document.getElementById('summary');
+  const summaryText = document.getElementById('summary-text');
+  const onlyFailures = document.getElementById('only-failures');
+  const restartButton = element('button', { id: 'restart', type: 'button', textContent: 'Start the converter again' });
 
   function element(tag, properties = {}, children = []) {
     const made = Object.assign(document.createElement(tag), properties);
@@ -92,6 +99,9 @@
     return `${grouping.format(count)} ${count === 1 ? one : many}`;
   }
 
+  // The same file, chosen again: the same name, size and time of change.
+  const sameFile = (a, b) => a.name === b.name && a.size === b.size && a.lastModified === b.lastModified;
+
   function addFiles(files) {
     const list = Array.from(files);
     if (list.length === 0) return;
@@ -100,15 +110,64 @@
       const progress = element('progress', { max: Math.max(file.size, 1), value: 0 });
       progress.setAttribute('aria-label', `Converting ${file.name}`);
       const state = element('p', { className: 'state', textContent: 'Converting\u2026' });
-      const item = element('li', {}, [element('h3', { textContent: file.name }), state, progress]);
+      const remove = element('button', { type: 'button', className: 'remove', textContent: 'Cancel' });
+      remove.setAttribute('aria-label', `Cancel ${file.name}`);
+      const item = element('li', {}, [remove, element('h3', { textContent: file.name }), state, progress]);
       item.dataset.file = file.name;
       item.dataset.state = 'converting';
-      results.append(item);
-      entries.set(id, { item, state, progress, file });
+      const entry = { id, item, state, progress, file, remove };
+      remove.addEventListener('click', () => {
+        removeEntry(entry);
+        announce(`${file.name}: removed.`);
+      });
+      const earlier = Array.from(entries.values()).find((other) => sameFile(other.file, file));
+      if (earlier) {
+        earlier.item.replaceWith(item);
+        removeEntry(earlier);
+      } else {
+        results.append(item);
+      }
+      entries.set(id, entry);
+      listChanged();
+      if (workerFailure) {
+        showFailed(entry, { message: workerFailure });
+        continue;
+      }
       ++pending;
       worker.postMessage({ id, file, name: file.name });
     }
-    announce(`Converting ${plural(list.length, 'file', 'files')}\u2026`);
+    announce(workerFailure ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
+  }
+
+  // Takes a file off the list; one still converting is cancelled.
+  function removeEntry(entry) {
+    if (entry.item.dataset.state === 'converting' && !workerFailure) {
+      worker.postMessage({ cancel: entry.id });
+      --pending;
+    }
+    entry.item.remove();
+    if (entry.link) URL.revokeObjectURL(entry.link);
+    entries.delete(entry.id);
+    listChanged();
+  }
+
+  // A .zip is of the files listed when it was made: once the list changes, its link goes.
+  // The summary counts the list.
+  function listChanged() {
+    const counts = { done: 0, failed: 0, converting: 0 };
+    for (const entry of entries.values()) ++counts[entry.item.dataset.state];
+    const parts = [`${grouped(counts.done)} converted`, `${grouped(counts.failed)} failed`];
+    if (counts.converting > 0) parts.push(`${grouped(counts.converting)} converting`);
+    summaryText.textContent = parts.join(', ');
+    summary.hidden = entries.size === 0;
+    if (counts.failed === 0 && onlyFailures.getAttribute('aria-pressed') === 'true') onlyFailures.click();
+    const link = document.getElementById('zip-link');
+    if (link) {
+      URL.revokeObjectURL(link.href);
+      if (link.previousSibling?.nodeType === Node.TEXT_NODE) link.previousSibling.remove();  // the space before it
+      link.remove();
+    }
+    zipButton.disabled = zipping || !Array.from(entries.values()).some((entry) => entry.blob);
   }
 
   function showDone(entry, result) {
@@ -118,7 +177,8 @@
     entry.outputName = outputName;
     progress.remove();
     state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
-    const link = element('a', { className: 'download', href: URL.createObjectURL(result.blob), textContent: `Download ${outputName}` });
+    entry.link = URL.createObjectURL(result.blob);
+    const link = element('a', { className: 'download', href: entry.link, textContent: `Download ${outputName}` });
     link.download = outputName;
     item.append(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
     const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
@@ -170,9 +230,30 @@
     // How long reading the file, converting and making the Blob took, for bench/page-speed.
     item.dataset.timings = JSON.stringify(result.timings);
     item.dataset.state = 'done';
-    zipButton.disabled = false;
+    settled(entry);
+    listChanged();
     return `${file.name}: converted into ${outputName}` +
       (result.passedOver > 0 ? `, ${plural(result.passedOver, 'line', 'lines')} passed over.` : '.');
+  }
+
+  // A file no longer converting can only be removed.
+  function settled(entry) {
+    entry.remove.textContent = 'Remove';
+    entry.remove.setAttribute('aria-label', `Remove ${entry.file.name}`);
+  }
+
+  // Under the program's message, what to do about it, in one sentence.
+  function whatToDo(message) {
+    if (message.startsWith('FAILED TO RECOGNIZE FILE TYPE: ')) {
+      return 'Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.';
+    }
+    if (message.startsWith('FAILED TO READ FILE: ')) {
+      return 'The browser could not read the file: if it was moved, changed or removed since, choose it again.';
+    }
+    if (message.startsWith('The converter could not start here')) {
+      return 'Choose "Start the converter again", or open the page in another browser.';
+    }
+    return null;
   }
 
   function showFailed(entry, result) {
@@ -181,13 +262,24 @@
     const message = result.message instanceof Uint8Array
       ? decoder.decode(result.message) + decoder.decode(result.name) : result.message;
     state.textContent = message;
+    const todo = whatToDo(message);
+    if (todo) state.after(element('p', { className: 'what-to-do', textContent: todo }));
     item.dataset.state = 'failed';
+    entry.failedBy = message;
+    settled(entry);
+    listChanged();
     return `${file.name}: ${message}`;
   }
 
-  worker.onmessage = (event) => {
+  function takeResult(event) {
     const result = event.data;
+    if (result.kind === 'cancelled') {
+      // The worker let go of a file taken off the list; counted for the tests.
+      results.dataset.cancelled = String(Number(results.dataset.cancelled ?? 0) + 1);
+      return;
+    }
     const entry = entries.get(result.id);
+    if (!entry) return;  // a file no longer listed
     if (result.kind === 'progress') {
       entry.progress.value = result.done;
       entry.state.textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
@@ -196,25 +288,46 @@
     const said = result.kind === 'done' ? showDone(entry, result) : showFailed(entry, result);
     --pending;
     announce(pending === 0 ? said : `${said} ${plural(pending, 'file', 'files')} still converting\u2026`);
-  };
+  }
 
   // A worker that cannot start (a browser without WebAssembly, say) converts nothing: every file
-  // waiting says so, rather than wait for ever.
-  worker.onerror = (event) => {
+  // waiting fails, and so does every file added later, rather than wait for ever, until the
+  // converter is started again.
+  function workerFailed(event) {
     event.preventDefault();
+    workerFailure = `The converter could not start here: ${event.message || 'the browser gave no reason'}`;
+    worker.terminate();
     for (const entry of entries.values()) {
-      if (entry.item.dataset.state !== 'converting') continue;
-      const said = showFailed(entry, { message: `The converter could not start here: ${event.message}` });
-      --pending;
-      announce(said);
+      if (entry.item.dataset.state === 'converting') showFailed(entry, { message: workerFailure });
     }
-  };
+    pending = 0;
+    status.after(restartButton);
+    announce(workerFailure);
+  }
+
+  function startWorker() {
+    worker = new Worker(workerURL);
+    worker.onmessage = takeResult;
+    worker.onerror = workerFailed;
+  }
+  startWorker();
+
+  // Started again, the converter takes the files that failed because it could not start.
+  restartButton.addEventListener('click', () => {
+    const failed = Array.from(entries.values()).filter((entry) => entry.failedBy === workerFailure);
+    workerFailure = null;
+    restartButton.remove();
+    startWorker();
+    for (const entry of failed) removeEntry(entry);
+    addFiles(failed.map((entry) => entry.file));
+  });
 
   // Every converted file in one .zip, compressed as it is read, a piece of each file at a time.
   async function zipAll() {
     const done = Array.from(entries.values()).filter((entry) => entry.blob);
     if (done.length === 0) return;
-    zipButton.disabled = true;
+    zipping = true;
+    listChanged();
     announce(`Making a .zip of ${plural(done.length, 'file', 'files')}\u2026`);
     const parts = [];
     const finished = new Promise((resolve, reject) => {
@@ -247,7 +360,18 @@
         zip.end();
       })().catch(reject);
     });
-    await finished;
+    try {
+      await finished;
+    } finally {
+      zipping = false;
+      listChanged();
+    }
+    // A file that finished meanwhile is not in it: made again, it will be.
+    const now = Array.from(entries.values()).filter((entry) => entry.blob);
+    if (now.length !== done.length || now.some((entry, i) => entry !== done[i])) {
+      announce('The list changed while the .zip was made: choose "Download all as .zip" again.');
+      return;
+    }
     const blob = new Blob(parts, { type: 'application/zip' });
     let link = document.getElementById('zip-link');
     if (!link) {
@@ -259,11 +383,20 @@
     link.download = 'stpconv.zip';
     link.textContent = `Download stpconv.zip (${plural(done.length, 'file', 'files')})`;
     link.dataset.files = String(done.length);
-    zipButton.disabled = false;
     announce(`stpconv.zip is ready: ${plural(done.length, 'file', 'files')}.`);
     link.focus();
     link.click();
   }
+
+  onlyFailures.addEventListener('click', () => {
+    const on = onlyFailures.getAttribute('aria-pressed') !== 'true';
+    onlyFailures.setAttribute('aria-pressed', String(on));
+    results.classList.toggle('only-failures', on);
+  });
+  document.getElementById('clear').addEventListener('click', () => {
+    for (const entry of Array.from(entries.values())) removeEntry(entry);
+    announce('The list is empty.');
+  });
 
   document.getElementById('files').addEventListener('change', (event) => {
     addFiles(event.target.files);

@@ -4,7 +4,9 @@
 // them to the program's batch loop one by one, returning to its event loop between them: only then
 // does the browser let go of a piece read.
 //
-// Messages from the page: {id, file, name}. To the page: {id, kind: 'progress', done, size}, then
+// Messages from the page: {id, file, name}, or {cancel: id} for a file the page no longer lists,
+// which ends its conversion at the next piece (or skips it) and answers {id, kind: 'cancelled'}.
+// To the page: {id, kind: 'progress', done, size}, then
 // {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines, timings}
 // or {id, kind: 'failed', message, name}: the message and the name as bytes (a failure of the
 // worker itself, as text alone).
@@ -14,6 +16,7 @@ const kPreviewBytes = 16384;  // the start of the output shown on the page
 const kProgressEveryMs = 150;
 
 let job = null;  // the file being converted, and what its conversion gave so far
+const cancelled = new Set();  // ids of files the page took off its list
 
 function elapsed(since) {
   return performance.now() - since;
@@ -54,12 +57,20 @@ const module = createStpconv(callbacks);
 // One file at a time, in the order the page sent them.
 let queue = Promise.resolve();
 self.onmessage = (event) => {
+  if (event.data.cancel !== undefined) {
+    cancelled.add(event.data.cancel);
+    return;
+  }
   queue = queue.then(() => convert(event.data)).catch((error) => {
     postMessage({ id: event.data.id, kind: 'failed', message: `INTERNAL ERROR: ${error}` });
   });
 };
 
 async function convert({ id, file, name }) {
+  if (cancelled.delete(id)) {
+    postMessage({ id, kind: 'cancelled' });
+    return;
+  }
   const stpconv = await module;
   const started = performance.now();
   job = {
@@ -82,6 +93,11 @@ async function convert({ id, file, name }) {
     const bytes = await pieces.next();
     job.timings.readMs += elapsed(reading);
     if (bytes?.length === 0) break;
+    if (cancelled.has(id)) {
+      stpconv._stpconv_unreadable(conversion);  // ends the conversion and frees it
+      status = -1;
+      break;
+    }
     // A piece the browser cannot read, or no memory to take it into, is a failure to read the file.
     const at = bytes === null ? 0 : stpconv._stpconv_piece(conversion, bytes.length);
     if (at === 0) {
@@ -97,6 +113,13 @@ async function convert({ id, file, name }) {
     }
   }
   pieces.close();
+  const wasCancelled = cancelled.delete(id);
+  if (status === -1 || wasCancelled) {
+    if (status === 0) stpconv._stpconv_unreadable(conversion);
+    job = null;
+    postMessage({ id, kind: 'cancelled' });
+    return;
+  }
   if (status === 0) status = stpconv._stpconv_finish(conversion);
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds

@@ -40,8 +40,9 @@ after(async () => {
 
 // The page, opened from disk, refusing every request outside file:, data: and blob:, and
 // saving downloads into a folder of its own.
-async function openPage() {
+async function openPage({ beforeLoad } = {}) {
   const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error}`));
   page.on('console', (message) => {
@@ -313,6 +314,115 @@ test('a file the browser cannot read is reported as the program reports a read f
   await page.close();
 });
 
+test('a converter that cannot start fails every file, later ones too, and can be started again', async () => {
+  // The page's first worker is one that throws as it starts; any later one is the page's own.
+  const { page, problems } = await openPage({
+    beforeLoad: () => {
+      const RealWorker = window.Worker;
+      let broken = true;
+      window.Worker = function Worker(url, options) {
+        if (broken) url = URL.createObjectURL(new Blob(['throw new Error("broken on purpose")']));
+        broken = false;
+        return new RealWorker(url, options);
+      };
+    },
+  });
+  const folder = mkdtempSync(join(work, 'broken-'));
+  writeFileSync(join(folder, 'first.csv'), lines('AB,CD\r\n'));
+  writeFileSync(join(folder, 'later.typ'), lines('AB:CD\r\n'));
+  await (await page.$('#files')).uploadFile(join(folder, 'first.csv'));
+  let shown = await results(page, 1);
+  assert.equal(shown[0].state, 'failed');
+  assert.match(shown[0].message, /^The converter could not start here: .*broken on purpose/);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await (await page.$('#files')).uploadFile(join(folder, 'later.typ'));
+  shown = await results(page, 2);
+  assert.deepEqual(shown.map((entry) => entry.state), ['failed', 'failed']);
+  assert.equal(shown[1].message, shown[0].message);
+  await page.click('#restart');
+  shown = await results(page, 2);
+  assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [['first.csv', 'done'], ['later.typ', 'done']]);
+  assert.equal(await page.$('#restart'), null);
+  // The uncaught error of the broken worker is the one problem expected.
+  assert.ok(problems.every((problem) => /broken on purpose/.test(problem)), problems.join('\n'));
+  await page.close();
+});
+
+test('the .zip link is of the files listed when it was made: a file added later takes it away', async () => {
+  const { page, problems, downloads } = await openPage();
+  const folder = mkdtempSync(join(work, 'zip-list-'));
+  writeFileSync(join(folder, 'one.csv'), lines('AB,CD\r\n'));
+  writeFileSync(join(folder, 'two.csv'), lines('EF,GH\r\n'));
+  await (await page.$('#files')).uploadFile(join(folder, 'one.csv'));
+  await results(page, 1);
+  await page.click('#zip');
+  await page.waitForSelector('#zip-link');
+  assert.equal(await page.$eval('#zip-link', (link) => link.textContent), 'Download stpconv.zip (1 file)');
+  assert.deepEqual(Object.keys(fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')))), ['one.stp']);
+  unlinkSync(join(downloads, 'stpconv.zip'));
+  await (await page.$('#files')).uploadFile(join(folder, 'two.csv'));
+  await results(page, 2);
+  assert.equal(await page.$('#zip-link'), null);
+  assert.equal(await page.$eval('#zip', (button) => button.disabled), false);
+  await page.click('#zip');
+  await page.waitForSelector('#zip-link');
+  assert.equal(await page.$eval('#zip-link', (link) => link.textContent), 'Download stpconv.zip (2 files)');
+  const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
+  assert.deepEqual(Object.keys(zip).sort(), ['one.stp', 'two.stp']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('many files: a summary, only the failures, what to do, the same file replaced, remove, cancel, clear', async () => {
+  const { page, problems } = await openPage();
+  const folder = mkdtempSync(join(work, 'many-'));
+  writeFileSync(join(folder, 'good.csv'), lines('AB,CD\r\n'));
+  writeFileSync(join(folder, 'notes.txt'), lines('AB,CD\r\n'));
+  writeFileSync(join(folder, 'README'), lines('AB,CD\r\n'));
+  writeFileSync(join(folder, 'small.typ'), lines('AB:CD\r\n'));
+  writeFileSync(join(folder, 'big.csv'), lines(`AB,${'x'.repeat(1000)}\r\n`.repeat(100000)));
+  const upload = async (...names) => (await page.$('#files')).uploadFile(...names.map((name) => join(folder, name)));
+  const summary = () => page.$eval('#summary', (element) => (element.hidden ? null : element.querySelector('p').textContent));
+  const visible = () => page.$$eval('#results > li', (items) => items.filter((li) => li.offsetParent !== null)
+    .map((li) => li.dataset.file));
+
+  await upload('good.csv', 'notes.txt', 'README');
+  let shown = await results(page, 3);
+  assert.deepEqual(shown.map((entry) => entry.state), ['done', 'failed', 'failed']);
+  assert.equal(shown[2].message, programOn('README', lines('AB,CD\r\n')).stdout.toString('latin1'));
+  assert.equal(await summary(), '1 converted, 2 failed');
+  const todo = await page.$$eval('.what-to-do', (hints) => hints.map((hint) => hint.textContent));
+  assert.deepEqual(todo, Array(2).fill('Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.'));
+  await page.click('#only-failures');
+  assert.deepEqual(await visible(), ['notes.txt', 'README']);
+  await page.click('#only-failures');
+  assert.deepEqual(await visible(), ['good.csv', 'notes.txt', 'README']);
+
+  // The same file again replaces its entry, where it was.
+  await upload('good.csv');
+  shown = await results(page, 3);
+  assert.deepEqual(shown.map((entry) => entry.name), ['good.csv', 'notes.txt', 'README']);
+  await page.click('li[data-file="notes.txt"] button.remove');
+  assert.deepEqual((await results(page, 2)).map((entry) => entry.name), ['good.csv', 'README']);
+  assert.equal(await summary(), '1 converted, 1 failed');
+
+  // A file cancelled while it converts is gone, and the next converts.
+  await upload('big.csv');
+  await page.click('li[data-file="big.csv"] button.remove');
+  await upload('small.typ');
+  await page.waitForSelector('#results[data-cancelled="1"]', { timeout: 60000 });
+  shown = await results(page, 3);
+  assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [['good.csv', 'done'], ['README', 'failed'], ['small.typ', 'done']]);
+  assert.equal(await summary(), '2 converted, 1 failed');
+
+  await page.click('#clear');
+  assert.equal((await page.$$('#results > li')).length, 0);
+  assert.equal(await summary(), null);
+  assert.equal(await page.$eval('#zip', (button) => button.disabled), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the page shows stpconv\'s licence and the notices of all it holds, which name its commit', async () => {
   const { page, problems } = await openPage();
   const shown = await page.$$eval('#licences pre', (blocks) => blocks.map((block) => block.textContent));
@@ -365,6 +475,7 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
     reached.add(await page.evaluate(() => document.activeElement?.id || document.activeElement?.className));
   }
   assert.ok(reached.has('files') && reached.has('zip'), [...reached].join(' '));
+  await page.click('#licences summary');  // closed again for the screenshot
   if (process.env.STPCONV_SCREENSHOT) await page.screenshot({ path: process.env.STPCONV_SCREENSHOT, fullPage: true });
   assert.deepEqual(problems, []);
   await page.close();
