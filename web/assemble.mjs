@@ -1,13 +1,14 @@
 // Makes the page, one self-contained file: the template with its style, the zip library, the
-// page's script, the worker's source (the module, with the WebAssembly inside it, the file
+// page's script, the worker's source (the modules, each with its WebAssembly inside it, the file
 // reader and the worker's glue) and the licence and notices of all it holds put in, under a Content-Security-Policy that lets exactly these
 // pieces run and loads or sends nothing anywhere.
 //
-// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE READER WORKER LICENSE NOTICES VERSION OUTPUT
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE[|MODULE...] READER WORKER LICENSE NOTICES
+//                          VERSION OUTPUT
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [template, style, library, script, module, reader, worker, license, notices, version, output] =
+const [template, style, library, script, modules, reader, worker, license, notices, version, output] =
   process.argv.slice(2);
 const read = (path) => readFileSync(path, 'utf8');
 
@@ -25,7 +26,7 @@ const pieces = {
   LIBRARY: inline(read(library), 'script', 'the zip library'),
   SCRIPT: inline(read(script), 'script', "the page's script"),
   // Not run here: the page starts the worker from it.
-  WORKER: inline(`${read(module)}\n${read(reader)}\n${read(worker)}`, 'script', "the worker's source"),
+  WORKER: inline([...modules.split('|'), reader, worker].map(read).join('\n'), 'script', "the worker's source"),
   LICENSE: escaped(read(license)),
   NOTICES: escaped(read(notices)),
   VERSION: version,

@@ -229,6 +229,7 @@
     }
     // How long reading the file, converting and making the Blob took, for bench/page-speed.
     item.dataset.timings = JSON.stringify(result.timings);
+    item.dataset.variant = result.variant;  // which build converted it: simd or portable
     item.dataset.state = 'done';
     settled(entry);
     listChanged();

@@ -1,13 +1,14 @@
 // The page's worker: converts the files the page sends, one at a time, with stpconv's own
-// conversion compiled to WebAssembly (createStpconv, which precedes this file in the worker's
-// source, as PieceReader does), off the page's own thread. It reads each file in pieces and feeds
+// conversion compiled to WebAssembly (createStpconvSimd where the browser has WebAssembly SIMD,
+// else createStpconvPortable; they precede this file in the worker's source, as PieceReader does), off the page's own thread. It reads each file in pieces and feeds
 // them to the program's batch loop one by one, returning to its event loop between them: only then
 // does the browser let go of a piece read.
 //
 // Messages from the page: {id, file, name}, or {cancel: id} for a file the page no longer lists,
 // which ends its conversion at the next piece (or skips it) and answers {id, kind: 'cancelled'}.
 // To the page: {id, kind: 'progress', done, size}, then
-// {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines, timings}
+// {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines, timings,
+// variant}
 // or {id, kind: 'failed', message, name}: the message and the name as bytes (a failure of the
 // worker itself, as text alone).
 'use strict';
@@ -52,7 +53,13 @@ const callbacks = {
   },
 };
 
-const module = createStpconv(callbacks);
+// The smallest module that uses a SIMD instruction (a v128 constant): it validates only where
+// WebAssembly SIMD is there.
+const kSimdProbe = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+const variant = typeof createStpconvSimd === 'function' && WebAssembly.validate(kSimdProbe) ? 'simd' : 'portable';
+const module = (variant === 'simd' ? createStpconvSimd : createStpconvPortable)(callbacks);
 
 // One file at a time, in the order the page sent them.
 let queue = Promise.resolve();
@@ -132,7 +139,7 @@ async function convert({ id, file, name }) {
     job.timings.totalMs += elapsed(started);
     postMessage({
       id, kind: 'done', blob, outputName: job.outputName, outputBytes: job.outputBytes, preview: job.preview,
-      passedOver: job.passedOver, lines: job.lines, timings: job.timings, inputBytes: file.size,
+      passedOver: job.passedOver, lines: job.lines, timings: job.timings, inputBytes: file.size, variant,
     });
   }
   job = null;

@@ -83,6 +83,7 @@ async function results(page, count) {
       lines: Array.from(li.querySelectorAll('tr[data-line]'), (row) => `${row.dataset.line}=${row.dataset.reason}`),
       lineTexts: Array.from(li.querySelectorAll('tr[data-line] .line-text'), (cell) => cell.textContent),
       preview: li.querySelector('pre.preview')?.textContent ?? '',
+      variant: li.dataset.variant,
       previewHeading: li.querySelector('pre.preview')?.previousElementSibling?.textContent ?? '',
       size: li.querySelector('a.download')?.parentElement.textContent ?? '',
       lineNumbers: Array.from(li.querySelectorAll('tr[data-line] td:first-child'), (cell) => cell.textContent),
@@ -113,11 +114,23 @@ function programOn(name, bytes) {
   return { output: outputs.length === 1 ? readFileSync(join(folder, outputs[0])) : null, stdout: run.stdout };
 }
 
+// Run before the page's own script: its worker is started with WebAssembly.validate answering
+// false, as in an engine without WebAssembly SIMD, whose probe for it fails.
+function withoutSimd() {
+  const RealWorker = window.Worker;
+  window.Worker = function Worker(url, options) {
+    const source = document.getElementById('worker-source').textContent;
+    const blob = new Blob(['WebAssembly.validate = () => false;\n', source], { type: 'text/javascript' });
+    return new RealWorker(URL.createObjectURL(blob), options);
+  };
+}
+
 // Converts the files on the page and checks each against the program, byte for byte: every file
 // as the .zip of all of them holds it (a browser lets a page start only so many downloads), and
 // the first through its own link.
-async function expectTheProgramsBytes(cases) {
-  const { page, problems, downloads } = await openPage();
+// With `portable`, the page runs as in an engine without WebAssembly SIMD.
+async function expectTheProgramsBytes(cases, { portable = false } = {}) {
+  const { page, problems, downloads } = await openPage(portable ? { beforeLoad: withoutSimd } : {});
   const folder = mkdtempSync(join(work, 'inputs-'));
   for (const c of cases) writeFileSync(join(folder, c.name), c.bytes);
   const input = await page.$('#files');
@@ -136,6 +149,7 @@ async function expectTheProgramsBytes(cases) {
       continue;
     }
     assert.equal(entry.state, 'done', `${c.name}: ${entry.message}`);
+    assert.equal(entry.variant, portable ? 'portable' : 'simd', `${c.name}: the build that converted it`);
     assert.match(entry.href, /^blob:/);
     const stem = c.name.slice(0, c.name.lastIndexOf('.'));
     assert.equal(entry.download, `${stem}.stp`);
@@ -159,7 +173,7 @@ function shownAs(text) {
   return text.replace(/\r/g, 'CR').replace(/\0/g, 'NUL').replace(/\t/g, '\u2192');
 }
 
-test('every format, edge bytes and an empty file give the program\'s bytes', async () => {
+test('every format, edge bytes and an empty file give the program\'s bytes, with SIMD and without', async () => {
   const examples = ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw'].map((name) => ({
     name: `example-${name}`, bytes: readFileSync(join(import.meta.dirname, '..', '..', 'examples', name)),
   }));
@@ -175,6 +189,7 @@ test('every format, edge bytes and an empty file give the program\'s bytes', asy
     edges.push({ name: `empty-${extension}.${extension}`, bytes: Buffer.alloc(0) });
   }
   await expectTheProgramsBytes([...examples, ...edges]);
+  await expectTheProgramsBytes([...examples, ...edges], { portable: true });
 });
 
 test('names in any language, and unknown extensions, as the program names and reports them', async () => {
@@ -193,7 +208,7 @@ test('names in any language, and unknown extensions, as the program names and re
 // The page reads a file 16 MiB at a time (kPieceBytes, web/piece_reader.js), into a block as large.
 const kPiece = 16 * 1024 * 1024;
 
-test('files larger than a piece, with lines across the cuts and one longer than a piece', async () => {
+test('files larger than a piece, with lines across the cuts and one longer than a piece, with SIMD and without', async () => {
   const parts = [];
   for (let i = 0, size = 0; size < kPiece + kPiece / 4; ++i) {
     parts.push(`key${i},${'v'.repeat((i * 37) % 1500)}\r\n`);
@@ -207,11 +222,13 @@ test('files larger than a piece, with lines across the cuts and one longer than 
     size += parts.at(-1).length;
   }
   const wtw = parts.join('');
-  await expectTheProgramsBytes([
+  const cases = [
     { name: 'large-csv.csv', bytes: lines(csv) },
     { name: 'long-line.typ', bytes: lines(long) },
     { name: 'large-wtw.wtw', bytes: lines(wtw) },
-  ]);
+  ];
+  await expectTheProgramsBytes(cases);
+  await expectTheProgramsBytes(cases, { portable: true });
 });
 
 test('the lines the page says were passed over are exactly those the program leaves out', async () => {
