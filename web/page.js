@@ -99,28 +99,31 @@
     return `${grouping.format(count)} ${count === 1 ? one : many}`;
   }
 
-  // The same file, chosen again: the same name, size and time of change.
-  const sameFile = (a, b) => a.name === b.name && a.size === b.size && a.lastModified === b.lastModified;
+  // The same file, chosen again: the same place, name, size and time of change.
+  const sameFile = (a, b) => a.path === b.path && a.file.name === b.file.name && a.file.size === b.file.size &&
+    a.file.lastModified === b.file.lastModified;
 
+  // Files to convert: each a File, or {file, folder, path} for one in a chosen folder, whose
+  // output is written beside it.
   function addFiles(files) {
-    const list = Array.from(files);
+    const list = Array.from(files, (chosen) => (chosen instanceof File ? { file: chosen, path: chosen.name } : chosen));
     if (list.length === 0) return;
-    for (const file of list) {
+    for (const { file, folder, path } of list) {
       const id = nextId++;
       const progress = element('progress', { max: Math.max(file.size, 1), value: 0 });
       progress.setAttribute('aria-label', `Converting ${file.name}`);
       const state = element('p', { className: 'state', textContent: 'Converting\u2026' });
       const remove = element('button', { type: 'button', className: 'remove', textContent: 'Cancel' });
       remove.setAttribute('aria-label', `Cancel ${file.name}`);
-      const item = element('li', {}, [remove, element('h3', { textContent: file.name }), state, progress]);
-      item.dataset.file = file.name;
+      const item = element('li', {}, [remove, element('h3', { textContent: path }), state, progress]);
+      item.dataset.file = path;
       item.dataset.state = 'converting';
-      const entry = { id, item, state, progress, file, remove };
+      const entry = { id, item, state, progress, file, path, folder, remove };
       remove.addEventListener('click', () => {
         removeEntry(entry);
-        announce(`${file.name}: removed.`);
+        announce(`${path}: removed.`);
       });
-      const earlier = Array.from(entries.values()).find((other) => sameFile(other.file, file));
+      const earlier = Array.from(entries.values()).find((other) => sameFile(other, entry));
       if (earlier) {
         earlier.item.replaceWith(item);
         removeEntry(earlier);
@@ -134,7 +137,7 @@
         continue;
       }
       ++pending;
-      worker.postMessage({ id, file, name: file.name });
+      worker.postMessage({ id, file, name: file.name, folder });
     }
     announce(workerFailure ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
   }
@@ -176,11 +179,15 @@
     entry.blob = result.blob;
     entry.outputName = outputName;
     progress.remove();
-    state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
-    entry.link = URL.createObjectURL(result.blob);
-    const link = element('a', { className: 'download', href: entry.link, textContent: `Download ${outputName}` });
-    link.download = outputName;
-    item.append(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
+    if (result.blob) {
+      state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
+      entry.link = URL.createObjectURL(result.blob);
+      const link = element('a', { className: 'download', href: entry.link, textContent: `Download ${outputName}` });
+      link.download = outputName;
+      item.append(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
+    } else {
+      state.textContent = `Converted into ${outputName}, written beside it (${sizeText(result.outputBytes)}).`;
+    }
     const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
     if (result.outputBytes > 0) {
       // The first lines, whole; where fewer, the start of the next, as far as the preview holds it.
@@ -387,6 +394,62 @@
     announce(`stpconv.zip is ready: ${plural(done.length, 'file', 'files')}.`);
     link.focus();
     link.click();
+  }
+
+  // A folder, converted in place where the browser lets a page write into one: every file of the
+  // four types in it (and in its subfolders, if asked), each .stp written beside its file.
+  const kConvertible = /\.(ztp|wtw|typ|csv)$/i;
+  async function convertibleFiles(folder, withSubfolders, prefix = '') {
+    const found = [];
+    for await (const [name, handle] of folder.entries()) {
+      if (handle.kind === 'file' && kConvertible.test(name)) {
+        found.push({ file: await handle.getFile(), folder, path: `${prefix}${name}` });
+      } else if (handle.kind === 'directory' && withSubfolders) {
+        found.push(...await convertibleFiles(handle, true, `${prefix}${name}/`));
+      }
+    }
+    return found.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+  }
+
+  // How many of the outputs would replace a file: the output is named as the program names it,
+  // the input's name without its extension, and .stp.
+  async function replacedCount(found) {
+    let count = 0;
+    for (const { file, folder } of found) {
+      const outputName = `${file.name.slice(0, file.name.lastIndexOf('.'))}.stp`;
+      if (await folder.getFileHandle(outputName).then(() => true, () => false)) ++count;
+    }
+    return count;
+  }
+
+  async function convertFolder() {
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker({ id: 'stpconv', mode: 'readwrite' });
+    } catch {
+      return;  // no folder chosen
+    }
+    announce(`Looking for .ztp, .wtw, .typ and .csv files in ${folder.name}\u2026`);
+    const found = await convertibleFiles(folder, document.getElementById('subfolders').checked);
+    if (found.length === 0) {
+      announce(`${folder.name} holds no .ztp, .wtw, .typ or .csv file.`);
+      return;
+    }
+    const replaced = await replacedCount(found);
+    const question = `Convert ${plural(found.length, 'file', 'files')} in ${folder.name}, writing ` +
+      `${plural(found.length, '.stp file', '.stp files')} beside them` +
+      (replaced > 0 ? `, of which ${grouped(replaced)} ${replaced === 1 ? 'replaces a file' : 'replace files'} already there?` : '?');
+    if (!window.confirm(question)) {
+      announce('Nothing was converted.');
+      return;
+    }
+    addFiles(found);
+  }
+  if ('showDirectoryPicker' in window) {
+    document.getElementById('folder-choice').hidden = false;
+    document.getElementById('folder').addEventListener('click', () => {
+      convertFolder().catch((error) => announce(`The folder could not be read: ${error.message}`));
+    });
   }
 
   onlyFailures.addEventListener('click', () => {

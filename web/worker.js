@@ -4,9 +4,10 @@
 // them to the program's batch loop one by one, returning to its event loop between them: only then
 // does the browser let go of a piece read.
 //
-// Messages from the page: {id, file, name}, or {cancel: id} for a file the page no longer lists,
+// Messages from the page: {id, file, name, folder}, or {cancel: id} for a file the page no longer lists,
 // which ends its conversion at the next piece (or skips it) and answers {id, kind: 'cancelled'}.
-// To the page: {id, kind: 'progress', done, size}, then
+// With a folder (a directory handle the page may write into), the output is written into it as a
+// file of the output's name, as it is made, and the answer holds no Blob. To the page: {id, kind: 'progress', done, size}, then
 // {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines, timings,
 // variant}
 // or {id, kind: 'failed', message, name}: the message and the name as bytes (a failure of the
@@ -25,10 +26,12 @@ function elapsed(since) {
 
 const callbacks = {
   // Each batch of output becomes a Blob of its own at once, so that the output lives in the
-  // browser's storage for Blobs, not in this worker's memory, whatever its size.
+  // browser's storage for Blobs, not in this worker's memory, whatever its size; or, written into
+  // a folder, a copy waits for the file's next write, which comes before the next piece.
   takeOutput(bytes) {
     const started = performance.now();
-    job.parts.push(new Blob([bytes]));
+    if (job.writable) job.unwritten.push(bytes.slice());
+    else job.parts.push(new Blob([bytes]));
     if (job.preview.length < kPreviewBytes) {
       const more = bytes.subarray(0, kPreviewBytes - job.preview.length);
       const preview = new Uint8Array(job.preview.length + more.length);
@@ -73,7 +76,32 @@ self.onmessage = (event) => {
   });
 };
 
-async function convert({ id, file, name }) {
+// Writes what the conversion gave since the last write into the output file: false when the
+// file could not take it, which then stays as it was (a file is replaced only when it is closed).
+async function writeOut() {
+  try {
+    for (const bytes of job.unwritten) await job.writable.write(bytes);
+    job.unwritten = [];
+    return true;
+  } catch {
+    await job.writable.abort().catch(() => {});
+    job.writable = null;
+    return false;
+  }
+}
+
+const utf8 = new TextDecoder('utf-8');
+
+// The output file could not be created, or written: the failure, in the program's words.
+function outputFailed(stpconv, creating) {
+  const pointer = stpconv._malloc(job.outputName.length + 1);
+  if (pointer === 0) throw new Error('no memory for the name');
+  stpconv.HEAPU8.set(job.outputName, pointer);
+  stpconv._stpconv_output_failed(creating ? 1 : 0, pointer, job.outputName.length);
+  stpconv._free(pointer);
+}
+
+async function convert({ id, file, name, folder }) {
   if (cancelled.delete(id)) {
     postMessage({ id, kind: 'cancelled' });
     return;
@@ -82,7 +110,7 @@ async function convert({ id, file, name }) {
   const started = performance.now();
   job = {
     id, parts: [], preview: new Uint8Array(0), outputBytes: 0,
-    failure: null, outputName: null, passedOver: 0, lines: [],
+    failure: null, outputName: null, passedOver: 0, lines: [], writable: null, unwritten: [],
     timings: { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 },
   };
   const nameBytes = new TextEncoder().encode(name);
@@ -93,6 +121,17 @@ async function convert({ id, file, name }) {
   let conversion = stpconv._stpconv_begin(pointer, nameBytes.length);
   stpconv._free(pointer);
   let status = conversion === 0 ? 1 : 0;
+  // Its output file, created (or opened to be replaced) before the conversion, as the program does.
+  if (status === 0 && folder) {
+    try {
+      const handle = await folder.getFileHandle(utf8.decode(job.outputName), { create: true });
+      job.writable = await handle.createWritable();
+    } catch {
+      stpconv._stpconv_abandon(conversion);
+      outputFailed(stpconv, true);
+      status = 1;
+    }
+  }
   let lastProgress = started;
   const pieces = new PieceReader(file);
   while (status === 0) {
@@ -101,7 +140,7 @@ async function convert({ id, file, name }) {
     job.timings.readMs += elapsed(reading);
     if (bytes?.length === 0) break;
     if (cancelled.has(id)) {
-      stpconv._stpconv_unreadable(conversion);  // ends the conversion and frees it
+      stpconv._stpconv_abandon(conversion);
       status = -1;
       break;
     }
@@ -114,6 +153,11 @@ async function convert({ id, file, name }) {
     }
     stpconv.HEAPU8.set(bytes, at);
     status = stpconv._stpconv_feed(conversion, bytes.length);
+    if (status === 0 && job.writable && !(await writeOut())) {
+      stpconv._stpconv_abandon(conversion);
+      outputFailed(stpconv, false);
+      status = 1;
+    }
     if (performance.now() - lastProgress >= kProgressEveryMs) {
       lastProgress = performance.now();
       postMessage({ id, kind: 'progress', done: pieces.offset, size: file.size });
@@ -122,19 +166,28 @@ async function convert({ id, file, name }) {
   pieces.close();
   const wasCancelled = cancelled.delete(id);
   if (status === -1 || wasCancelled) {
-    if (status === 0) stpconv._stpconv_unreadable(conversion);
+    if (status === 0) stpconv._stpconv_abandon(conversion);
+    if (job.writable) await job.writable.abort().catch(() => {});
     job = null;
     postMessage({ id, kind: 'cancelled' });
     return;
   }
   if (status === 0) status = stpconv._stpconv_finish(conversion);
+  if (job.writable) {
+    // The file is replaced only now, whole: closing it is its last write.
+    if (status === 0 && !(await writeOut() && await job.writable.close().then(() => true, () => false))) {
+      outputFailed(stpconv, false);
+      status = 1;
+    }
+    if (status !== 0 && job.writable) await job.writable.abort().catch(() => {});
+  }
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
   if (status !== 0) {
     postMessage({ id, kind: 'failed', message: job.failure.message, name: job.failure.name });
   } else {
     const started = performance.now();
-    const blob = new Blob(job.parts, { type: 'application/octet-stream' });
+    const blob = folder ? null : new Blob(job.parts, { type: 'application/octet-stream' });
     job.timings.blobMs += elapsed(started);
     job.timings.totalMs += elapsed(started);
     postMessage({

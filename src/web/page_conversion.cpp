@@ -82,18 +82,18 @@ class PageOutput : public ByteSink {
 
 /// One file's conversion, from its first piece to its end. The worker holds it between calls.
 struct Conversion {
-  Conversion(FileType fileType, ByteString name, std::size_t nameExtensionLength)
-      : type(fileType), inputFileName(std::move(name)), extensionLength(nameExtensionLength), census(fileType),
+  Conversion(FileType fileType, ByteString name)
+      : type(fileType), inputFileName(std::move(name)), census(fileType),
         stream(file, kPageBlockSize), pass(fileType) {}
   FileType type;
   ByteString inputFileName;
-  std::size_t extensionLength;  // of the input's name, dot included: the output's name drops it
   LineCensus census;
   FedFile file;
   BatchStream stream;
   ConversionPass pass;
   PageOutput output;
   ByteBuffer piece;  // where the worker puts the next piece
+  ByteString outputName;
 };
 
 // Gives the failure; the conversion, if there is one, ends with it.
@@ -108,19 +108,26 @@ Conversion* fail(Conversion* conversion, std::string_view message, std::string_v
 
 using namespace stpconv;
 
-/// Starts converting the file whose name (UTF-8, `nameSize` bytes) the worker passes: the
-/// conversion, to hand to every later call for this file; null after a failure has been given.
+/// Starts converting the file whose name (UTF-8, `nameSize` bytes) the worker passes, and gives
+/// the output file's name: the conversion, to hand to every later call for this file; null after
+/// a failure has been given.
 extern "C" EMSCRIPTEN_KEEPALIVE Conversion* stpconv_begin(const char* name, int nameSize) {
   const std::string_view inputFileName(name, static_cast<std::size_t>(nameSize));
   const FileTypeDetection detection = detectFileType(inputFileName);
   if (!detection.type) return fail(nullptr, kFailedToRecognize, detection.extension.view());
   ByteString heldName;
   if (!heldName.assign(inputFileName)) return fail(nullptr, kFailedToRead, inputFileName);
-  auto* conversion = new (std::nothrow) Conversion(*detection.type, std::move(heldName), detection.extensionLength);
+  auto* conversion = new (std::nothrow) Conversion(*detection.type, std::move(heldName));
   // The page has no opening of its own: no memory to read a file into is a failure to read it.
   if (conversion == nullptr || conversion->stream.start() != BatchStream::Start::Read) {
     return fail(conversion, kFailedToRead, inputFileName);
   }
+  // Named at the start, as the program creates its output before converting: the page writes
+  // into it as the conversion goes, where it writes files.
+  if (!makeOutputName(inputFileName, detection.extensionLength, conversion->outputName)) {
+    return fail(conversion, kFailedToCreate, inputFileName);
+  }
+  giveOutputName(conversion->outputName.view().data(), sizeOf(conversion->outputName.view()));
   return conversion;
 }
 
@@ -146,8 +153,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_feed(Conversion* c, int size) {
 /// The browser could not read the file: the failure is given, and the conversion ends.
 extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_unreadable(Conversion* c) { fail(c, kFailedToRead, c->inputFileName.view()); }
 
-/// The file has ended: converts its last line and gives the output file's name and the lines
-/// passed over. 0 when done, 1 after a failure has been given; the conversion ends either way.
+/// The conversion ends without a word: the page no longer wants it.
+extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_abandon(Conversion* c) { delete c; }
+
+/// The output file `name` (UTF-8, `nameSize` bytes), written where the page writes files, could
+/// not be created (`creating`) or written: the failure is given, in the program's words.
+extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_output_failed(int creating, const char* name, int nameSize) {
+  fail(nullptr, creating != 0 ? kFailedToCreate : kFailedToWrite, std::string_view(name, static_cast<std::size_t>(nameSize)));
+}
+
+/// The file has ended: converts its last line and gives the lines passed over. 0 when done, 1 after a failure has been given; the conversion ends either way.
 extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
   c->file.end();
   if (convertInput(c->stream, c->pass, c->output) != ConversionResult::Done) {
@@ -155,12 +170,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
     return 1;
   }
   c->census.finish();
-  ByteString outputName;
-  if (!makeOutputName(c->inputFileName.view(), c->extensionLength, outputName)) {
-    fail(c, kFailedToCreate, c->inputFileName.view());
-    return 1;
-  }
-  giveOutputName(outputName.view().data(), sizeOf(outputName.view()));
   givePassedOverCount(static_cast<double>(c->census.passedOver()));
   for (const PassedOverLine& line : c->census.examples()) {
     const std::string_view why = describe(line.reason, c->type);

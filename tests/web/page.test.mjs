@@ -13,6 +13,7 @@ import {
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
@@ -40,7 +41,7 @@ after(async () => {
 
 // The page, opened from disk, refusing every request outside file:, data: and blob:, and
 // saving downloads into a folder of its own.
-async function openPage({ beforeLoad } = {}) {
+async function openPage({ beforeLoad, url = pathToFileURL(process.env.STPCONV_PAGE).href } = {}) {
   const page = await browser.newPage();
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   const problems = [];
@@ -50,7 +51,7 @@ async function openPage({ beforeLoad } = {}) {
   });
   await page.setRequestInterception(true);
   page.on('request', (request) => {
-    if (/^(file|data|blob):/.test(request.url())) {
+    if (/^(file|data|blob):/.test(request.url()) || request.url() === url) {
       request.continue();
     } else {
       problems.push(`request: ${request.url()}`);
@@ -61,7 +62,7 @@ async function openPage({ beforeLoad } = {}) {
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.setViewport({ width: 1000, height: 900 });
-  await page.goto(pathToFileURL(process.env.STPCONV_PAGE).href);
+  await page.goto(url);
   return { page, problems, downloads };
 }
 
@@ -438,6 +439,83 @@ test('many files: a summary, only the failures, what to do, the same file replac
   assert.equal(await page.$eval('#zip', (button) => button.disabled), true);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+test('a folder converted in place: every format, subfolders, a .stp replaced, the program\'s bytes', async () => {
+  // The page from a local address, where the browser gives pages a folder of their own (the
+  // origin-private file system): its "chosen" folder stands for the one the picker would give.
+  const html = readFileSync(process.env.STPCONV_PAGE);
+  const server = createServer((request, response) => response.end(html));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/stpconv.html`;
+  try {
+    const { page, problems } = await openPage({
+      url,
+      beforeLoad: () => {
+        window.showDirectoryPicker = async () => (await navigator.storage.getDirectory())
+          .getDirectoryHandle('chosen', { create: true });
+      },
+    });
+    const examples = ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw'];
+    const files = Object.fromEntries(examples.map((name) => [name, readFileSync(join(import.meta.dirname, '..', '..', 'examples', name))]));
+    files['sub/EDGES.CSV'] = lines('NU,L\0x\r\nFF,\xff\xfe\r\nCR,a\rb\r\n\r\nLAST,no line end');
+    files['sub/deeper/empty.wtw'] = Buffer.alloc(0);
+    files['values.stp'] = lines('an older conversion, to be replaced\r\n');
+    files['notes.txt'] = lines('AB,CD\r\n');
+    const write = (entries) => page.evaluate(async (given) => {
+      const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen', { create: true });
+      for (const [path, base64] of given) {
+        const parts = path.split('/');
+        let folder = root;
+        for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part, { create: true });
+        const writable = await (await folder.getFileHandle(parts.at(-1), { create: true })).createWritable();
+        await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        await writable.close();
+      }
+    }, entries);
+    await write(Object.entries(files).map(([path, bytes]) => [path, bytes.toString('base64')]));
+    const questions = [];
+    page.on('dialog', (dialog) => {
+      questions.push(dialog.message());
+      dialog.accept();
+    });
+    await page.click('#subfolders');
+    await page.click('#folder');
+    const shown = await results(page, 6);
+    assert.deepEqual(questions, ['Convert 6 files in chosen, writing 6 .stp files beside them, of which 1 replaces a file already there?']);
+    assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [
+      ['alarms.wtw', 'done'], ['events.ztp', 'done'], ['settings.typ', 'done'], ['sub/EDGES.CSV', 'done'],
+      ['sub/deeper/empty.wtw', 'done'], ['values.csv', 'done']]);
+    // What the folder holds now, every file read back.
+    const held = new Map(await page.evaluate(async () => {
+      const found = [];
+      async function walk(folder, prefix) {
+        for await (const [name, handle] of folder.entries()) {
+          if (handle.kind === 'directory') await walk(handle, `${prefix}${name}/`);
+          else {
+            const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+            found.push([`${prefix}${name}`, btoa(String.fromCharCode(...bytes))]);
+          }
+        }
+      }
+      await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen'), '');
+      return found;
+    }));
+    const expected = new Map(Object.entries(files).map(([path, bytes]) => [path, bytes]));
+    for (const path of Object.keys(files).filter((name) => /\.(csv|typ|ztp|wtw)$/i.test(name))) {
+      const name = path.split('/').at(-1);
+      const stp = path.replace(/\.[^.]*$/, '.stp');
+      expected.set(stp, programOn(name, files[path]).output);
+    }
+    assert.deepEqual([...held.keys()].sort(), [...expected.keys()].sort());
+    for (const [path, bytes] of expected) {
+      assert.ok(Buffer.from(held.get(path), 'base64').equals(bytes), `${path}: not the program's bytes`);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    server.close();
+  }
 });
 
 test('the page shows stpconv\'s licence and the notices of all it holds, which name its commit', async () => {
