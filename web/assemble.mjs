@@ -1,14 +1,15 @@
-// Makes the page, one self-contained file: the template with its style, the zip library, the
-// page's script, the worker's source (the modules, each with its WebAssembly inside it, the file
+// Makes the page, one self-contained file: the template with its style, the page's script, the
+// zip worker's source (the zip library, the zip writer and the worker's glue), the worker's source (the modules, each with its WebAssembly inside it, the file
 // reader and the worker's glue) and the licence and notices of all it holds put in, under a Content-Security-Policy that lets exactly these
 // pieces run and loads or sends nothing anywhere.
 //
-// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY SCRIPT MODULE[|MODULE...] READER WORKER LICENSE NOTICES
-//                          VERSION OUTPUT
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY ZIP_WRITER ZIP_WORKER SCRIPT MODULE[|MODULE...] READER
+//                          WORKER LICENSE NOTICES VERSION OUTPUT
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [template, style, library, script, modules, reader, worker, license, notices, version, output] =
+const [template, style, library, zipWriter, zipWorker, script, modules, reader, worker, license, notices, version,
+  output] =
   process.argv.slice(2);
 const read = (path) => readFileSync(path, 'utf8');
 
@@ -23,7 +24,8 @@ function inline(text, element, what) {
 
 const pieces = {
   STYLE: inline(read(style), 'style', 'the style'),
-  LIBRARY: inline(read(library), 'script', 'the zip library'),
+  // Not run here either: the page starts the zip worker from it.
+  ZIPWORKER: inline([library, zipWriter, zipWorker].map(read).join('\n'), 'script', "the zip worker's source"),
   SCRIPT: inline(read(script), 'script', "the page's script"),
   // Not run here: the page starts the worker from it.
   WORKER: inline([...modules.split('|'), reader, worker].map(read).join('\n'), 'script', "the worker's source"),
@@ -34,9 +36,9 @@ const pieces = {
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 const csp = [
   "default-src 'none'",
-  // The two scripts of the page, by their hashes; the worker, from the blob: URL the page makes of
-  // its source; and compiling the WebAssembly inside it.
-  `script-src ${hash(pieces.LIBRARY)} ${hash(pieces.SCRIPT)} 'wasm-unsafe-eval'`,
+  // The page's script, by its hash; the workers, from the blob: URLs the page makes of their
+  // sources; and compiling the WebAssembly inside the converter.
+  `script-src ${hash(pieces.SCRIPT)} 'wasm-unsafe-eval'`,
   'worker-src blob:',
   `style-src ${hash(pieces.STYLE)}`,
   "connect-src 'none'",

@@ -330,71 +330,86 @@
     addFiles(failed.map((entry) => entry.file));
   });
 
-  // Every converted file in one .zip, compressed as it is read, a piece of each file at a time.
-  async function zipAll() {
+  // Every converted file in one .zip, made by a worker of its own, a piece of each file at a time,
+  // with its progress shown and a way to cancel it; the page's thread only waits.
+  const zipWorkerURL = URL.createObjectURL(new Blob([document.getElementById('zip-worker-source').textContent],
+    { type: 'text/javascript' }));
+  const zipProgress = element('progress', { id: 'zip-progress', value: 0, max: 1 });
+  zipProgress.setAttribute('aria-label', 'Making the .zip');
+  const zipCancel = element('button', { id: 'zip-cancel', type: 'button', textContent: 'Cancel the .zip' });
+  let zipWorker = null;
+
+  function zipNames(done) {
+    // Unique whatever the letter case: unzipped on Windows or macOS, A.stp and a.stp are one file.
+    const used = new Set();
+    return done.map((entry) => {
+      let name = entry.outputName;
+      for (let copy = 2; used.has(name.toLowerCase()); ++copy) name = entry.outputName.replace(/\.stp$/, ` (${copy}).stp`);
+      used.add(name.toLowerCase());
+      return { name, blob: entry.blob };
+    });
+  }
+
+  function zipEnded() {
+    zipWorker?.terminate();
+    zipWorker = null;
+    zipProgress.remove();
+    zipCancel.remove();
+    zipping = false;
+    listChanged();
+  }
+
+  function zipAll() {
     const done = Array.from(entries.values()).filter((entry) => entry.blob);
-    if (done.length === 0) return;
+    if (done.length === 0 || zipping) return;
     zipping = true;
     listChanged();
     announce(`Making a .zip of ${plural(done.length, 'file', 'files')}\u2026`);
-    const parts = [];
-    const finished = new Promise((resolve, reject) => {
-      const zip = new fflate.Zip((error, chunk, final) => {
-        if (error) reject(error);
-        else {
-          parts.push(new Blob([chunk]));
-          if (final) resolve();
-        }
-      });
-      (async () => {
-        const used = new Set();
-        for (const entry of done) {
-          // Unique whatever the letter case: unzipped on Windows or macOS, A.stp and a.stp are one file.
-          let name = entry.outputName;
-          for (let copy = 2; used.has(name.toLowerCase()); ++copy) {
-            name = entry.outputName.replace(/\.stp$/, ` (${copy}).stp`);
-          }
-          used.add(name.toLowerCase());
-          const file = new fflate.ZipDeflate(name, { level: 6 });
-          zip.add(file);
-          const reader = entry.blob.stream().getReader();
-          for (;;) {
-            const { value, done: ended } = await reader.read();
-            if (ended) break;
-            file.push(value, false);
-          }
-          file.push(new Uint8Array(0), true);
-        }
-        zip.end();
-      })().catch(reject);
-    });
-    try {
-      await finished;
-    } finally {
-      zipping = false;
-      listChanged();
-    }
-    // A file that finished meanwhile is not in it: made again, it will be.
-    const now = Array.from(entries.values()).filter((entry) => entry.blob);
-    if (now.length !== done.length || now.some((entry, i) => entry !== done[i])) {
-      announce('The list changed while the .zip was made: choose "Download all as .zip" again.');
-      return;
-    }
-    const blob = new Blob(parts, { type: 'application/zip' });
-    let link = document.getElementById('zip-link');
-    if (!link) {
-      link = element('a', { id: 'zip-link', className: 'download' });
-      zipButton.after(' ', link);
-    }
-    if (link.href) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(blob);
-    link.download = 'stpconv.zip';
-    link.textContent = `Download stpconv.zip (${plural(done.length, 'file', 'files')})`;
-    link.dataset.files = String(done.length);
-    announce(`stpconv.zip is ready: ${plural(done.length, 'file', 'files')}.`);
-    link.focus();
-    link.click();
+    zipProgress.value = 0;
+    zipButton.after(' ', zipProgress, ' ', zipCancel);
+    zipWorker = new Worker(zipWorkerURL);
+    zipWorker.onmessage = ({ data }) => {
+      if (data.kind === 'progress') {
+        zipProgress.value = data.done / Math.max(data.total, 1);
+        return;
+      }
+      zipEnded();
+      if (data.kind === 'failed') {
+        announce(`The .zip failed: ${data.message}`);
+        return;
+      }
+      // A file that finished meanwhile is not in it: made again, it will be.
+      const now = Array.from(entries.values()).filter((entry) => entry.blob);
+      if (now.length !== done.length || now.some((entry, i) => entry !== done[i])) {
+        announce('The list changed while the .zip was made: choose "Download all as .zip" again.');
+        return;
+      }
+      let link = document.getElementById('zip-link');
+      if (!link) {
+        link = element('a', { id: 'zip-link', className: 'download' });
+        zipButton.after(' ', link);
+      }
+      if (link.href) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(data.blob);
+      link.download = 'stpconv.zip';
+      link.textContent = `Download stpconv.zip (${plural(done.length, 'file', 'files')})`;
+      link.dataset.files = String(done.length);
+      announce(`stpconv.zip is ready: ${plural(done.length, 'file', 'files')}.`);
+      link.focus();
+      link.click();
+    };
+    zipWorker.onerror = (event) => {
+      event.preventDefault();
+      zipEnded();
+      announce(`The .zip failed: ${event.message}`);
+    };
+    zipWorker.postMessage({ files: zipNames(done) });
   }
+
+  zipCancel.addEventListener('click', () => {
+    zipEnded();
+    announce('The .zip was cancelled.');
+  });
 
   // A folder, converted in place where the browser lets a page write into one: every file of the
   // four types in it (and in its subfolders, if asked), each .stp written beside its file.
@@ -466,7 +481,7 @@
     addFiles(event.target.files);
     event.target.value = '';
   });
-  zipButton.addEventListener('click', () => zipAll().catch((error) => announce(`The .zip failed: ${error}`)));
+  zipButton.addEventListener('click', zipAll);
 
   // Files dropped anywhere on the page.
   let dragDepth = 0;

@@ -115,14 +115,18 @@ function programOn(name, bytes) {
   return { output: outputs.length === 1 ? readFileSync(join(folder, outputs[0])) : null, stdout: run.stdout };
 }
 
-// Run before the page's own script: its worker is started with WebAssembly.validate answering
+// Run before the page's own script: its converter is started with WebAssembly.validate answering
 // false, as in an engine without WebAssembly SIMD, whose probe for it fails.
 function withoutSimd() {
   const RealWorker = window.Worker;
+  let converter = true;  // the first worker the page starts; the zip worker comes later
   window.Worker = function Worker(url, options) {
-    const source = document.getElementById('worker-source').textContent;
-    const blob = new Blob(['WebAssembly.validate = () => false;\n', source], { type: 'text/javascript' });
-    return new RealWorker(URL.createObjectURL(blob), options);
+    if (converter) {
+      const source = document.getElementById('worker-source').textContent;
+      url = URL.createObjectURL(new Blob(['WebAssembly.validate = () => false;\n', source], { type: 'text/javascript' }));
+    }
+    converter = false;
+    return new RealWorker(url, options);
   };
 }
 
@@ -516,6 +520,30 @@ test('a folder converted in place: every format, subfolders, a .stp replaced, th
   } finally {
     server.close();
   }
+});
+
+test('the .zip is made off the page\'s thread, with its progress, and can be cancelled', async () => {
+  const { page, problems, downloads } = await openPage();
+  const folder = mkdtempSync(join(work, 'zip-cancel-'));
+  const big = lines(`AB,${'x'.repeat(1000)}\r\n`.repeat(60000));
+  writeFileSync(join(folder, 'big.csv'), big);
+  await (await page.$('#files')).uploadFile(join(folder, 'big.csv'));
+  await results(page, 1);
+  await page.click('#zip');
+  await page.waitForSelector('#zip-progress');
+  assert.equal(await page.$eval('#zip', (button) => button.disabled), true);
+  await page.click('#zip-cancel');
+  assert.equal(await page.$eval('#status', (status) => status.textContent), 'The .zip was cancelled.');
+  assert.equal(await page.$('#zip-progress'), null);
+  assert.equal(await page.$('#zip-link'), null);
+  assert.equal(await page.$eval('#zip', (button) => button.disabled), false);
+  // Made again, to its end.
+  await page.click('#zip');
+  await page.waitForSelector('#zip-link', { timeout: 120000 });
+  const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
+  assert.ok(Buffer.from(zip['big.stp']).equals(programOn('big.csv', big).output));
+  assert.deepEqual(problems, []);
+  await page.close();
 });
 
 test('the page shows stpconv\'s licence and the notices of all it holds, which name its commit', async () => {

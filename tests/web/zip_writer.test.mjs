@@ -1,0 +1,64 @@
+// The page's zip writer, in Node, against Info-ZIP's unzip: every entry as given, names in any
+// language, an empty file and an incompressible one; with ZIP64 fields on every entry and the end
+// records, as past 4 GiB, and without. (A real 4.4 GB entry takes over a minute: see README.)
+//
+// Run by CTest (web/CMakeLists.txt), which sets STPCONV_NODE_MODULES and STPCONV_ZIP_WRITER.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+
+const require = createRequire(join(process.env.STPCONV_NODE_MODULES, 'index.js'));
+globalThis.fflate = require('fflate');
+const { ZipWriter, crc32 } = require(process.env.STPCONV_ZIP_WRITER);
+
+const work = mkdtempSync(join(tmpdir(), 'stpconv-zip-'));
+after(() => rmSync(work, { recursive: true, force: true }));
+
+test('crc32 is the one zip uses', () => {
+  assert.equal(crc32(0, new TextEncoder().encode('123456789')), 0xcbf43926);
+  assert.equal(crc32(crc32(0, new TextEncoder().encode('12345')), new TextEncoder().encode('6789')), 0xcbf43926);
+  assert.equal(crc32(0, new Uint8Array(0)), 0);
+});
+
+// Bytes that do not compress: deflate stores them, a little larger.
+function noise(size) {
+  const bytes = new Uint8Array(size);
+  let state = 12345;
+  for (let i = 0; i < size; ++i) {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    bytes[i] = state >>> 24;
+  }
+  return bytes;
+}
+
+for (const forceZip64 of [false, true]) {
+  test(`entries read back by unzip exactly, ${forceZip64 ? 'with' : 'without'} ZIP64 fields`, async () => {
+    const files = {
+      'values.stp': new TextEncoder().encode('NAME\tValue\r\nID\t7,8\r\n'.repeat(5000)),
+      'empty.stp': new Uint8Array(0),
+      'Z\u00e4hler_\u6e29\u5ea6.stp': new TextEncoder().encode('K\tV\r\n'),
+      'noise.stp': noise(3 * 1024 * 1024 + 17),
+    };
+    const writer = new ZipWriter({ forceZip64 });
+    for (const [name, bytes] of Object.entries(files)) await writer.add(name, new Blob([bytes]));
+    const zip = Buffer.from(await writer.finish().arrayBuffer());
+    const path = join(work, `${forceZip64 ? 'zip64' : 'plain'}.zip`);
+    writeFileSync(path, zip);
+    const check = spawnSync('unzip', ['-t', path], { encoding: 'utf8' });
+    assert.equal(check.status, 0, check.stdout + check.stderr);
+    for (const [name, bytes] of Object.entries(files)) {
+      const read = spawnSync('unzip', ['-p', path, name], { maxBuffer: 1 << 26 });
+      assert.equal(read.status, 0, `${name}: ${read.stderr}`);
+      assert.ok(Buffer.from(bytes).equals(read.stdout), `${name}: other bytes`);
+    }
+    // The ZIP64 end record and its locator, exactly where asked for.
+    const end64 = Buffer.from([0x50, 0x4b, 0x06, 0x06]);
+    assert.equal(zip.includes(end64), forceZip64);
+    const listing = spawnSync('unzip', ['-Zv', path], { encoding: 'utf8' }).stdout;
+    assert.equal(/minimum software version required to extract:\s+4\.5/.test(listing), forceZip64);
+  });
+}
