@@ -5,16 +5,23 @@
 // - the browser's plain copy, the floor for a page of this shape: a worker that reads the file with
 //   the page's own reader and stores each piece as a Blob, as the page stores its output,
 //   converting nothing;
-// - the page built with the portable kernels only, against which the SIMD kernels were chosen.
+// - the page built with the portable kernels only, against which the SIMD kernels were chosen;
+// - the page converting a folder in place (the input in the browser's origin-private folder, the
+//   page served from a local address), from its question until its .stp is written;
+// - the folder's plain copy, the floor for that: the same reader, each piece written into a file
+//   beside the input, as the page writes its output.
+// Then the .zip of one 300 MB file's output, with the longest the page's own thread was kept busy
+// (its longest task) while it was made.
 // The figures are the medians of the rounds' ratios, with their spread, and the CPU time of the
 // program and of all the browser's processes; the page's time is broken down into waiting for the
 // File (which a worker of the reader's own reads meanwhile), converting in the module, and making
 // the Blob, as its worker measures them.
 //
 // Usage: node page_speed.mjs PAGE PORTABLE_PAGE PROGRAM NODE_MODULES ROUNDS INPUT...
-//   (bench/page-speed runs it)
+//   BENCH_ZIP_INPUT=file   the input whose output's .zip is timed (bench/page-speed runs it so)
 import { spawnSync } from 'node:child_process';
-import { readdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { readdirSync, readFileSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -142,6 +149,119 @@ worker.onmessage = ({ data }) => {
   return path;
 }
 
+// The folder's plain copy, in a page of its own: each piece of the chosen folder's input written
+// into input.stp beside it, as the page writes its output.
+const folderCopyPage = (reader) => `<!doctype html><meta charset="utf-8"><title>folder copy</title>
+<button id="folder">copy</button><ul id="results"></ul>
+<script type="text/plain" id="worker-source">${reader}
+self.onmessage = async ({ data: folder }) => {
+  const started = performance.now();
+  const timings = { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 };
+  for await (const [name, handle] of folder.entries()) {
+    if (!name.startsWith('input.') || name.endsWith('.stp')) continue;
+    const writable = await (await folder.getFileHandle('input.stp', { create: true })).createWritable();
+    const pieces = new PieceReader(await handle.getFile());
+    for (;;) {
+      const reading = performance.now();
+      const bytes = await pieces.next();
+      timings.readMs += performance.now() - reading;
+      if (bytes.length === 0) break;
+      const writing = performance.now();
+      await writable.write(bytes);
+      timings.blobMs += performance.now() - writing;
+    }
+    await writable.close();
+  }
+  timings.totalMs = performance.now() - started;
+  postMessage(timings);
+};</script>
+<script>
+const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent])));
+document.getElementById('folder').onclick = async () => worker.postMessage(await window.showDirectoryPicker());
+worker.onmessage = ({ data }) => {
+  const item = document.createElement('li');
+  item.dataset.timings = JSON.stringify(data);
+  item.dataset.state = 'done';
+  document.getElementById('results').append(item);
+};
+</script>`;
+
+// Pages from a local address, where the browser gives each origin a folder of its own: the page,
+// and the folder's copy.
+async function serve(pages) {
+  const server = createServer((request, response) => {
+    const body = pages[request.url];
+    response.writeHead(body ? 200 : 404, { 'content-type': 'text/html' });
+    response.end(body ?? '');
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+// The origin's folder "chosen", holding INPUT alone, copied in from disk through a file input;
+// the picker gives that folder.
+async function folderPage(browser, url, input) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('chosen', { create: true });
+  });
+  await page.goto(url);
+  const chooser = await page.evaluateHandle(() => {
+    const element = Object.assign(document.createElement('input'), { type: 'file', id: 'bench-input' });
+    document.body.append(element);
+    return element;
+  });
+  await chooser.uploadFile(input);
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry('chosen', { recursive: true }).catch(() => {});
+    const folder = await root.getDirectoryHandle('chosen', { create: true });
+    const file = document.getElementById('bench-input').files[0];
+    const writable = await (await folder.getFileHandle(file.name, { create: true })).createWritable();
+    await file.stream().pipeTo(writable);
+  });
+  page.on('dialog', (dialog) => dialog.accept());
+  return page;
+}
+
+async function runFolder(browser, url, input) {
+  const page = await folderPage(browser, url, input);
+  const cpuBefore = browserCpu(browser.process().pid);
+  const started = process.hrtime.bigint();
+  await page.click('#folder');
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results > li')?.dataset.state),
+    { timeout: 600000, polling: 20 });
+  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const cpu = cpuBetween(cpuBefore, browserCpu(browser.process().pid));
+  if (await page.$eval('#results > li', (li) => li.dataset.state) !== 'done') throw new Error(`${url} failed on ${input}`);
+  const timings = await page.$eval('#results > li', (li) => JSON.parse(li.dataset.timings));
+  await page.close();
+  return { seconds, cpu, peak: 0, ...timings };
+}
+
+// The .zip of INPUT's output: how long it takes, and the longest task of the page's own thread
+// meanwhile (the page stays responsive while no task is long).
+async function zipStall(browser, pagePath, input) {
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(resolve(pagePath)).href);
+  await (await page.$('#files')).uploadFile(input);
+  await page.waitForFunction(() => document.querySelector('#results > li')?.dataset.state === 'done',
+    { timeout: 600000, polling: 50 });
+  await page.evaluate(() => {
+    window.longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longest = Math.max(window.longest, entry.duration);
+    }).observe({ type: 'longtask' });
+  });
+  const started = process.hrtime.bigint();
+  await page.click('#zip');
+  await page.waitForSelector('#zip-link', { timeout: 600000 });
+  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const longest = await page.evaluate(() => window.longest);
+  await page.close();
+  return { seconds, longest };
+}
+
 async function runPage(browser, pagePath, input) {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(pagePath)).href);
@@ -169,11 +289,15 @@ const browser = await puppeteer.launch({
     '--disable-background-networking', '--disable-component-update'],
 });
 const copyPath = writeCopyPage(dirname(resolve(inputs[0])));
+const reader = readFileSync(new URL('../web/piece_reader.js', import.meta.url), 'utf8');
+const { server, origin } = await serve({ '/page.html': readFileSync(pagePath), '/copy.html': folderCopyPage(reader) });
 const commands = {
   program: (input) => runProgram(input),
   page: (input) => runPage(browser, pagePath, input),
   copy: (input) => runPage(browser, copyPath, input),
   portable: (input) => runPage(browser, portablePath, input),
+  folder: (input) => runFolder(browser, `${origin}/page.html`, input),
+  folderCopy: (input) => runFolder(browser, `${origin}/copy.html`, input),
 };
 const rows = [];
 for (const input of inputs) {
@@ -195,6 +319,8 @@ for (const input of inputs) {
     input: basename(input),
     times: [seconds('program'), cpu('program'), seconds('page'), cpu('page'), seconds('copy'), cpu('copy'),
       ratio('page', 'program'), ratio('page', 'copy')],
+    folders: [seconds('folder'), cpu('folder'), seconds('folderCopy'), cpu('folderCopy'), ratio('folder', 'program'),
+      ratio('folderCopy', 'program'), ratio('folder', 'folderCopy')],
     parts: [of('page', (run) => run.readMs / 1000).toFixed(3), of('page', moduleSeconds).toFixed(3),
       of('page', (run) => run.blobMs / 1000).toFixed(3), of('page', (run) => run.seconds - run.totalMs / 1000).toFixed(3),
       of('copy', (run) => run.readMs / 1000).toFixed(3), of('copy', (run) => run.blobMs / 1000).toFixed(3),
@@ -202,8 +328,12 @@ for (const input of inputs) {
       `${(Math.max(...runs.page.map((run) => run.moduleMemoryBytes)) / 1048576).toFixed(0)} MiB`,
       `${(Math.max(...runs.page.map((run) => run.peak)) / 1048576).toFixed(0)} MiB`],
   });
-  process.stderr.write(`${basename(input)}: page / program ${rows.at(-1).times[6]}, page / copy ${rows.at(-1).times[7]}\n`);
+  process.stderr.write(`${basename(input)}: page / program ${rows.at(-1).times[6]}, page / copy ${rows.at(-1).times[7]}, ` +
+    `folder / program ${rows.at(-1).folders[4]}, folder / its copy ${rows.at(-1).folders[6]}\n`);
 }
+server.close();
+const zipInput = process.env.BENCH_ZIP_INPUT;
+const zip = zipInput ? await zipStall(browser, pagePath, zipInput) : null;
 await browser.close();
 
 const table = (heads, field) => {
@@ -218,3 +348,11 @@ console.log("\nWhere the page's time goes, as its worker measures it, beside the
   "(the page built without SIMD); memory: the module's, and the most any tab's process held.\n");
 table(['page: waiting for the File', 'converting (module)', 'making the Blob', 'rest (page, messages)', 'copy: waiting for the File',
   'copy: making the Blob', 'portable: converting (module)', 'module: SIMD / portable', 'module memory', 'tab process peak'], 'parts');
+console.log('\nA folder converted in place (the input in the origin-private folder), beside the same folder ' +
+  'copied piece by piece into its .stp with nothing converted.\n');
+table(['folder s', 'CPU', 'folder copy s', 'CPU', 'folder / program', 'folder copy / program', 'folder / folder copy'], 'folders');
+if (zip) {
+  console.log(`\nThe .zip of ${basename(zipInput)}'s output (${(statSync(zipInput).size / 1e6).toFixed(0)} MB): ` +
+    `${zip.seconds.toFixed(2)} s; ` + (zip.longest === 0 ? "no task of the page's own thread took 50 ms or more."
+      : `the page's own thread was busy for ${Math.round(zip.longest)} ms at most at a time.`));
+}
