@@ -21,8 +21,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// "count: number=reason ..." for the lines the census noted; with `texts`, each line's text shown
-// too (and "..." when it is cut), in brackets.
+// "count: number=reason ..." for the lines the census noted, "~" after a line whose text a NUL
+// ended; with `texts`, each line's text shown too (and "..." when it is cut), in brackets.
 std::string censusOf(FileType type, std::string_view input, std::size_t readSize, bool texts = false) {
   LineCensus census(type);
   for (std::size_t at = 0; at < input.size(); at += readSize) {
@@ -34,7 +34,7 @@ std::string censusOf(FileType type, std::string_view input, std::size_t readSize
   std::string noted = std::to_string(census.passedOver()) + ":";
   for (const PassedOverLine& line : census.examples()) {
     noted.append(" ").append(std::to_string(line.number)).append("=");
-    noted.append(std::to_string(static_cast<int>(line.reason)));
+    noted.append(std::to_string(static_cast<int>(line.reason))).append(line.textEndsAtNul ? "~" : "");
     if (texts) noted.append("[").append(line.text.view()).append(line.text.cut ? "..." : "").append("]");
   }
   return noted;
@@ -60,7 +60,7 @@ std::string plainlyPassedOver(FileType type, std::string_view input, bool texts 
     const bool unwritten = i + 1 == lines.size() && (input.empty() || input.ends_with('\n'));
     if (unwritten) return;
     std::string& entry = noted.emplace_back(std::to_string(i + 1));
-    entry.append("=").append(std::to_string(static_cast<int>(reason)));
+    entry.append("=").append(std::to_string(static_cast<int>(reason))).append(raw[i].find('\0') != std::string_view::npos ? "~" : "");
     if (texts) {
       const bool cut = raw[i].size() > ShownText::kMostBytes;
       entry.append("[").append(raw[i].substr(0, ShownText::kMostBytes)).append(cut ? "..." : "").append("]");
@@ -100,7 +100,7 @@ TEST(LineCensus, NamesEachLineTheRulePassesOverAndWhy) {
       {FileType::Csv, "NAME,Value\r\n1,2,3\r\nNOTE\r\n,AB\r\nKEY,", "4: 2=1 3=0 4=1 5=2"},  // KEY, at the end: its comma is last
       {FileType::Csv, "KEY,\r\nAB,CD\r\nKEY,", "1: 3=2"},
       {FileType::Typ, "AB,CD\r\nAB:CD\r\nA:B\r\n", "2: 1=0 3=1"},  // a comma is no separator here
-      {FileType::Csv, "AB\0,CD\r\nEF,GH\r\n"s, "1: 1=0"},         // the text ends at the NUL
+      {FileType::Csv, "AB\0,CD\r\nEF,GH\r\n"s, "1: 1=0~"},        // the text ends at the NUL
       {FileType::Ztp, "no comma here\r\nKEY,V\r\nNOTE\r\n", "1: 3=0"},  // the first line is the message
       {FileType::Ztp, "", "0:"},
       {FileType::Wtw, "ALARM\r\nTank\r\n\r\nRESET\r\n\r\n", "1: 3=3"},

@@ -222,7 +222,7 @@
         text.append(visibleText(asText(line.text), false));
         if (line.cut) text.append('\u2026');
         const row = element('tr', {}, [element('td', { textContent: grouped(line.number) }), text,
-          element('td', { textContent: decoder.decode(line.why) })]);
+          element('td', { textContent: decoder.decode(line.why) + (line.note ? ` (${line.note})` : '') })]);
         row.dataset.line = String(line.number);
         row.dataset.reason = String(line.reason);
         body.append(row);

@@ -51,8 +51,8 @@ const callbacks = {
   takePassedOverCount(count) {
     job.passedOver = count;
   },
-  takePassedOverLine(number, text, cut, reason, why) {
-    job.lines.push({ number, text, cut, reason, why });
+  takePassedOverLine(number, text, cut, reason, why, name, note) {
+    job.lines.push({ number, text, cut, reason, why, note });
   },
 };
 

@@ -39,4 +39,6 @@ std::string_view describe(PassOverReason reason, FileType type) {
   return "the last line has no line after it to pair with";
 }
 
+std::string_view describeTextEndingAtNul() { return "its text ends at its first NUL"; }
+
 }  // namespace stpconv

@@ -24,4 +24,7 @@ enum class PassOverReason {
 /// The reason in a few plain words, naming the separator of `type`'s lines.
 [[nodiscard]] std::string_view describe(PassOverReason reason, FileType type);
 
+/// Said of a line whose text a NUL ended: the rules take a line's text up to its first NUL.
+[[nodiscard]] std::string_view describeTextEndingAtNul();
+
 }  // namespace stpconv

@@ -132,7 +132,7 @@ void LineCensus::passOver(Line& line, PassOverReason reason) {
   ++passedOver_;
   if (!examplesWanted()) return;
   keepShown(line, nullptr);
-  examples_[exampleCount_++] = {line.number, line.shown, reason};
+  examples_[exampleCount_++] = {line.number, line.shown, reason, line.textSize != std::string_view::npos};
 }
 
 }  // namespace stpconv

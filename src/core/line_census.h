@@ -27,6 +27,7 @@ struct PassedOverLine {
   std::uint64_t number = 0;
   ShownText text;
   PassOverReason reason = PassOverReason::NoSeparator;
+  bool textEndsAtNul = false;  // a NUL ended its text: the rules never saw what follows it
 };
 
 /// Follows the input's bytes as they are read, line by line, and notes the

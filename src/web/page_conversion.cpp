@@ -35,12 +35,14 @@ EM_JS(void, giveFailure, (const char* message, int messageSize, const char* name
 EM_JS(void, giveOutputName, (const char* name, int size), { Module.takeOutputName(HEAPU8.slice(name, name + size)); });
 // How many lines the rule passed over, then each of the first few.
 EM_JS(void, givePassedOverCount, (double count), { Module.takePassedOverCount(count); });
-// Each line comes with why it was passed over: as a number, in words, and by the reason's name.
+// Each line comes with why it was passed over: as a number, in words, and by the reason's name;
+// and, where a NUL ended its text, words that say so (else none).
 EM_JS(void, givePassedOverLine,
       (double number, const char* text, int size, int cut, int reason, const char* why, int whySize,
-       const char* name, int nameSize), {
+       const char* name, int nameSize, const char* note, int noteSize), {
         Module.takePassedOverLine(number, HEAPU8.slice(text, text + size), cut !== 0, reason,
-                                  HEAPU8.slice(why, why + whySize), UTF8ToString(name, nameSize));
+                                  HEAPU8.slice(why, why + whySize), UTF8ToString(name, nameSize),
+                                  UTF8ToString(note, noteSize));
       });
 
 namespace stpconv {
@@ -174,8 +176,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
   for (const PassedOverLine& line : c->census.examples()) {
     const std::string_view why = describe(line.reason, c->type);
     const std::string_view reasonName = nameOf(line.reason);
+    const std::string_view note = line.textEndsAtNul ? describeTextEndingAtNul() : std::string_view();
     givePassedOverLine(static_cast<double>(line.number), line.text.bytes, sizeOf(line.text.view()), line.text.cut ? 1 : 0,
-                       static_cast<int>(line.reason), why.data(), sizeOf(why), reasonName.data(), sizeOf(reasonName));
+                       static_cast<int>(line.reason), why.data(), sizeOf(why), reasonName.data(), sizeOf(reasonName),
+                       note.data(), sizeOf(note));
   }
   delete c;
   return 0;

@@ -260,10 +260,11 @@ test('the lines the page says were passed over are exactly those the program lea
     assert.deepEqual(shown[i].lines, c.want, c.name);
     assert.equal(shown[i].passedOver, c.want.length, c.name);
     const separator = separators[c.name.slice(-3)];
-    assert.deepEqual(shown[i].whys, c.want.map((row) => why(Number(row.split('=')[1]), separator)), c.name);
-    // Each row shows its line as read, and the entry the program's output lines.
     const text = c.bytes.toString('latin1');
     const inputLines = text.split('\n');
+    const nulNote = (row) => (inputLines[parseInt(row, 10) - 1].includes('\0') ? ' (its text ends at its first NUL)' : '');
+    assert.deepEqual(shown[i].whys, c.want.map((row) => why(Number(row.split('=')[1]), separator) + nulNote(row)), c.name);
+    // Each row shows its line as read, and the entry the program's output lines.
     assert.deepEqual(shown[i].lineTexts, c.want.map((row) => shownAs(inputLines[parseInt(row, 10) - 1])), c.name);
     const output = programOn(c.name, c.bytes).output.toString('latin1');
     assert.equal(shown[i].preview, shownAs(output.split('\r\n').slice(0, -1).join('\n')), `${c.name}: its output lines`);
