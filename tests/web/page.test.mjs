@@ -1,7 +1,7 @@
 // The page in Chromium, beside the Linux program: every file it converts gives the program's
 // bytes, every failure the program's message; it names exactly the lines the program leaves out;
 // files dropped on it convert too, and all of them come as one .zip; it loads and sends nothing;
-// axe-core finds no violation; and a screenshot of it after converting.
+// axe-core finds no violation; and screenshots of it after converting, at a desktop's and a phone's width.
 //
 // Run by CTest (web/CMakeLists.txt), which sets STPCONV_PAGE, STPCONV_NATIVE (the Linux program),
 // STPCONV_NODE_MODULES, CHROMIUM and STPCONV_SCREENSHOT.
@@ -64,6 +64,15 @@ async function openPage({ beforeLoad, url = pathToFileURL(process.env.STPCONV_PA
   await page.setViewport({ width: 1000, height: 900 });
   await page.goto(url);
   return { page, problems, downloads };
+}
+
+// What axe-core finds wrong with the page as it stands.
+async function axeViolations(page) {
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const found = await window.axe.run(document);
+    return found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`);
+  });
 }
 
 // Waits until every entry has finished converting; returns what each shows.
@@ -446,7 +455,7 @@ test('many files: a summary, only the failures, what to do, the same file replac
   await page.close();
 });
 
-test('a folder converted in place: every format, subfolders, a .stp replaced, the program\'s bytes', async () => {
+test('a folder converted in place: every format, subfolders, a .stp replaced, the program\'s bytes, and axe-core finds no violation', async () => {
   // The page from a local address, where the browser gives pages a folder of their own (the
   // origin-private file system): its "chosen" folder stands for the one the picker would give.
   const html = readFileSync(process.env.STPCONV_PAGE);
@@ -516,6 +525,7 @@ test('a folder converted in place: every format, subfolders, a .stp replaced, th
     for (const [path, bytes] of expected) {
       assert.ok(Buffer.from(held.get(path), 'base64').equals(bytes), `${path}: not the program's bytes`);
     }
+    assert.deepEqual(await axeViolations(page), []);
     assert.deepEqual(problems, []);
     await page.close();
   } finally {
@@ -533,6 +543,11 @@ test('the .zip is made off the page\'s thread, with its progress, and can be can
   await page.click('#zip');
   await page.waitForSelector('#zip-progress');
   assert.equal(await page.$eval('#zip', (button) => button.disabled), true);
+  // A file finishing meanwhile leaves the button as it is: one .zip at a time.
+  writeFileSync(join(folder, 'small.csv'), lines('AB,CD\r\n'));
+  await (await page.$('#files')).uploadFile(join(folder, 'small.csv'));
+  await results(page, 2);
+  assert.equal(await page.$eval('#zip', (button) => button.disabled), true);
   await page.click('#zip-cancel');
   assert.equal(await page.$eval('#status', (status) => status.textContent), 'The .zip was cancelled.');
   assert.equal(await page.$('#zip-progress'), null);
@@ -543,7 +558,33 @@ test('the .zip is made off the page\'s thread, with its progress, and can be can
   await page.waitForSelector('#zip-link', { timeout: 120000 });
   const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
   assert.ok(Buffer.from(zip['big.stp']).equals(programOn('big.csv', big).output));
+  assert.deepEqual(Object.keys(zip).sort(), ['big.stp', 'small.stp']);
   assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a .zip that fails says so, and the button works again', async () => {
+  // The page's second worker, its zip worker, is one that throws as it starts.
+  const { page, problems } = await openPage({
+    beforeLoad: () => {
+      const RealWorker = window.Worker;
+      let started = 0;
+      window.Worker = function Worker(url, options) {
+        if (++started === 2) url = URL.createObjectURL(new Blob(['throw new Error("broken on purpose")']));
+        return new RealWorker(url, options);
+      };
+    },
+  });
+  const folder = mkdtempSync(join(work, 'zip-fails-'));
+  writeFileSync(join(folder, 'one.csv'), lines('AB,CD\r\n'));
+  await (await page.$('#files')).uploadFile(join(folder, 'one.csv'));
+  await results(page, 1);
+  await page.click('#zip');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('The .zip failed: '));
+  assert.match(await page.$eval('#status', (status) => status.textContent), /broken on purpose/);
+  assert.equal(await page.$eval('#zip', (button) => button.disabled), false);
+  assert.equal(await page.$('#zip-progress'), null);
+  assert.ok(problems.every((problem) => /broken on purpose/.test(problem)), problems.join('\n'));
   await page.close();
 });
 
@@ -586,12 +627,7 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
   assert.ok(Buffer.from(zip['alarms.stp']).equals(programOn('alarms.wtw', files['alarms.wtw']).output));
 
   await page.click('#licences summary');
-  await page.evaluate(axeSource);
-  const violations = await page.evaluate(async () => {
-    const found = await window.axe.run(document);
-    return found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`);
-  });
-  assert.deepEqual(violations, []);
+  assert.deepEqual(await axeViolations(page), []);
   // Every control can be reached from the keyboard.
   const reached = new Set();
   for (let i = 0; i < 12; ++i) {
@@ -601,6 +637,12 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
   assert.ok(reached.has('files') && reached.has('zip'), [...reached].join(' '));
   await page.click('#licences summary');  // closed again for the screenshot
   if (process.env.STPCONV_SCREENSHOT) await page.screenshot({ path: process.env.STPCONV_SCREENSHOT, fullPage: true });
+  // At a phone's width, nothing is wider than the screen; and its screenshot beside.
+  await page.setViewport({ width: 390, height: 844 });
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 390), 'the page is wider than a phone');
+  if (process.env.STPCONV_SCREENSHOT) {
+    await page.screenshot({ path: process.env.STPCONV_SCREENSHOT.replace(/\.png$/, '-phone.png'), fullPage: true });
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
