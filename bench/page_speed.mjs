@@ -7,7 +7,7 @@
 //   converting nothing;
 // - the page built with the portable kernels only, against which the SIMD kernels were chosen;
 // - the page converting a folder in place (the input in the browser's origin-private folder, the
-//   page served from a local address), from its question until its .stp is written;
+//   page served from a local address), from the answer to its question until its .stp is written;
 // - the folder's plain copy, the floor for that: the same reader, each piece written into a file
 //   beside the input, as the page writes its output.
 // Then the .zip of one 300 MB file's output, with the longest the page's own thread was kept busy
@@ -220,7 +220,11 @@ async function folderPage(browser, url, input) {
     const writable = await (await folder.getFileHandle(file.name, { create: true })).createWritable();
     await file.stream().pipeTo(writable);
   });
-  page.on('dialog', (dialog) => dialog.accept());
+  // The page asks once before it writes; it is timed from the answer, as the copy from its start.
+  page.on('dialog', (dialog) => {
+    page.answered = process.hrtime.bigint();
+    dialog.accept();
+  });
   return page;
 }
 
@@ -231,7 +235,7 @@ async function runFolder(browser, url, input) {
   await page.click('#folder');
   await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results > li')?.dataset.state),
     { timeout: 600000, polling: 20 });
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const seconds = Number(process.hrtime.bigint() - (page.answered ?? started)) / 1e9;
   const cpu = cpuBetween(cpuBefore, browserCpu(browser.process().pid));
   if (await page.$eval('#results > li', (li) => li.dataset.state) !== 'done') throw new Error(`${url} failed on ${input}`);
   const timings = await page.$eval('#results > li', (li) => JSON.parse(li.dataset.timings));

@@ -27,10 +27,10 @@ function elapsed(since) {
 const callbacks = {
   // Each batch of output becomes a Blob of its own at once, so that the output lives in the
   // browser's storage for Blobs, not in this worker's memory, whatever its size; or, written into
-  // a folder, a copy waits for the file's next write, which comes before the next piece.
+  // a folder, a copy of it goes to the file (see queueWrite).
   takeOutput(bytes) {
     const started = performance.now();
-    if (job.writable) job.unwritten.push(bytes.slice());
+    if (job.writable) queueWrite(job, bytes.slice());
     else job.parts.push(new Blob([bytes]));
     if (job.preview.length < kPreviewBytes) {
       const more = bytes.subarray(0, kPreviewBytes - job.preview.length);
@@ -76,18 +76,27 @@ self.onmessage = (event) => {
   });
 };
 
-// Writes what the conversion gave since the last write into the output file: false when the
-// file could not take it, which then stays as it was (a file is replaced only when it is closed).
-async function writeOut() {
-  try {
-    for (const bytes of job.unwritten) await job.writable.write(bytes);
-    job.unwritten = [];
-    return true;
-  } catch {
-    await job.writable.abort().catch(() => {});
-    job.writable = null;
-    return false;
-  }
+// The output file takes each batch while the next piece converts: writes go one after another,
+// and the conversion waits only once this much is still to be written.
+const kWritingAheadBytes = 32 * 1024 * 1024;
+
+function queueWrite(current, bytes) {
+  current.writingBytes += bytes.length;
+  current.writing = current.writing.then(async () => {
+    if (!current.writeFailed) await current.writable.write(bytes).catch(() => { current.writeFailed = true; });
+    current.writingBytes -= bytes.length;
+  });
+}
+
+// Waits until no more than `most` bytes are still to be written: false when a write failed. A
+// file that failed is abandoned, and stays as it was (a file is replaced only when it is closed).
+async function writtenDownTo(most) {
+  if (job.writingBytes > most) await job.writing;
+  if (!job.writeFailed) return true;
+  await job.writing;
+  await job.writable.abort().catch(() => {});
+  job.writable = null;
+  return false;
 }
 
 const utf8 = new TextDecoder('utf-8');
@@ -110,7 +119,8 @@ async function convert({ id, file, name, folder }) {
   const started = performance.now();
   job = {
     id, parts: [], preview: new Uint8Array(0), outputBytes: 0,
-    failure: null, outputName: null, passedOver: 0, lines: [], writable: null, unwritten: [],
+    failure: null, outputName: null, passedOver: 0, lines: [],
+    writable: null, writing: Promise.resolve(), writingBytes: 0, writeFailed: false,
     timings: { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 },
   };
   const nameBytes = new TextEncoder().encode(name);
@@ -153,7 +163,7 @@ async function convert({ id, file, name, folder }) {
     }
     stpconv.HEAPU8.set(bytes, at);
     status = stpconv._stpconv_feed(conversion, bytes.length);
-    if (status === 0 && job.writable && !(await writeOut())) {
+    if (status === 0 && job.writable && !(await writtenDownTo(kWritingAheadBytes))) {
       stpconv._stpconv_abandon(conversion);
       outputFailed(stpconv, false);
       status = 1;
@@ -167,7 +177,10 @@ async function convert({ id, file, name, folder }) {
   const wasCancelled = cancelled.delete(id);
   if (status === -1 || wasCancelled) {
     if (status === 0) stpconv._stpconv_abandon(conversion);
-    if (job.writable) await job.writable.abort().catch(() => {});
+    if (job.writable) {
+      await job.writing;
+      await job.writable.abort().catch(() => {});
+    }
     job = null;
     postMessage({ id, kind: 'cancelled' });
     return;
@@ -175,11 +188,14 @@ async function convert({ id, file, name, folder }) {
   if (status === 0) status = stpconv._stpconv_finish(conversion);
   if (job.writable) {
     // The file is replaced only now, whole: closing it is its last write.
-    if (status === 0 && !(await writeOut() && await job.writable.close().then(() => true, () => false))) {
+    if (status === 0 && !(await writtenDownTo(0) && await job.writable.close().then(() => true, () => false))) {
       outputFailed(stpconv, false);
       status = 1;
     }
-    if (status !== 0 && job.writable) await job.writable.abort().catch(() => {});
+    if (status !== 0 && job.writable) {
+      await job.writing;
+      await job.writable.abort().catch(() => {});
+    }
   }
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
