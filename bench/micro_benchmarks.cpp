@@ -1,6 +1,7 @@
 // The conversion without I/O, in bytes per second: about 1 MiB of generated
 // lines of each format through the program's own loop, once with every
-// fast path this processor runs.
+// fast path this processor runs; and the page's census of the lines passed
+// over, which reads the same bytes beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "convert/conversion_pass.h"
 #include "core/convert_input.h"
+#include "core/line_census.h"
 #include "stream/batch_stream.h"
 
 namespace {
@@ -71,10 +73,26 @@ void everyFastPath(benchmark::internal::Benchmark* benchmark) {
   for (std::size_t i = 0; i < stpconv::runnableFastPaths().size(); ++i) benchmark->Arg(static_cast<int64_t>(i));
 }
 
+// The page hands the census each piece it converts, 16 MiB at a time; here the whole sample.
+void BM_Census(benchmark::State& state, FileType type, char separator) {
+  const std::string input = sampleInput(separator);
+  for (auto _ : state) {
+    stpconv::LineCensus census(type);
+    census.take(input);
+    census.finish();
+    benchmark::DoNotOptimize(census.passedOver());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
 BENCHMARK_CAPTURE(BM_Conversion, Ztp, FileType::Ztp, ',')->Apply(everyFastPath);
 BENCHMARK_CAPTURE(BM_Conversion, Wtw, FileType::Wtw, ',')->Apply(everyFastPath);
 BENCHMARK_CAPTURE(BM_Conversion, Typ, FileType::Typ, ':')->Apply(everyFastPath);
 BENCHMARK_CAPTURE(BM_Conversion, Csv, FileType::Csv, ',')->Apply(everyFastPath);
+BENCHMARK_CAPTURE(BM_Census, Ztp, FileType::Ztp, ',');
+BENCHMARK_CAPTURE(BM_Census, Wtw, FileType::Wtw, ',');
+BENCHMARK_CAPTURE(BM_Census, Typ, FileType::Typ, ':');
+BENCHMARK_CAPTURE(BM_Census, Csv, FileType::Csv, ',');
 
 }  // namespace
 

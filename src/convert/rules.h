@@ -55,6 +55,9 @@ class WtwPairing {
   /// Whether a line of `lineSize` characters, offered while no pair is open, opens one: its body
   /// is not empty. (Said as a bound, which compiles to one comparison in the fast path's loop.)
   [[nodiscard]] static constexpr bool opensPair(std::size_t lineSize) { return lineSize >= 2; }
+  /// Takes `count` lines each of which opens a pair or closes the one open: an odd number of them
+  /// changes whether one is open.
+  void takePairedLines(std::size_t count) { open_ = open_ != (count % 2 == 1); }
   /// True while a first line waits for its second.
   [[nodiscard]] bool open() const { return open_; }
 

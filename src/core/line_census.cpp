@@ -49,6 +49,13 @@ void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) 
   const std::uint64_t nuls = bytesEqual<kWidth>(chunk, '\0') & valid;
   const std::uint64_t separators = bytesEqual<kWidth>(chunk, separator_) & valid;
   std::size_t from = 0;
+  // Most often the rule keeps every line that ends here, and none holds a NUL: they are counted
+  // at once, and only the line still open goes on.
+  if (lineEnds != 0 && nuls == 0 && keepsEveryLineEnding(separators, lineEnds)) {
+    from = kWidth - static_cast<std::size_t>(std::countl_zero(lineEnds));
+    keptLines(static_cast<std::size_t>(std::popcount(lineEnds)), at + from);
+    lineEnds = 0;
+  }
   for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
     const auto lf = static_cast<std::size_t>(std::countr_zero(lineEnds));
     takeLinePart(nuls, separators, from, lf);
@@ -57,6 +64,47 @@ void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) 
     from = lf + 1;
   }
   if (from < size) takeLinePart(nuls, separators, from, size);
+}
+
+// Whether the rule keeps each line that ends in a chunk with no NUL, whose LFs are `lineEnds`
+// and separators `separators`, with nothing to note of any of them: the first line, which may
+// have begun in an earlier chunk, from what is known of it; the others all at once, as masks. May
+// say no where it would take longer to be sure: those lines are then read one by one.
+bool LineCensus::keepsEveryLineEnding(std::uint64_t separators, std::uint64_t lineEnds) const {
+  // Said without branches: which way each goes is a toss-up from one chunk to the next.
+  const Line& first = lines_[current_];
+  const auto firstEnd = static_cast<std::size_t>(std::countr_zero(lineEnds));
+  const std::size_t firstSize = first.size + firstEnd;
+  const bool firstHasText = first.textSize == std::string_view::npos;  // else a NUL ended it earlier
+  // The other lines, each from the byte after an LF up to the next LF: their first bytes, and all
+  // their bytes but the last LF (none when the first line is the only one).
+  const std::uint64_t others = lineEnds & (lineEnds - 1);
+  const auto lastEnd = static_cast<std::size_t>(kWidth - 1 - std::countl_zero(lineEnds));
+  const std::uint64_t starts = lineEnds << 1;
+  const std::uint64_t inOthers = ((std::uint64_t{1} << lastEnd) - 1) & ~((std::uint64_t{2} << firstEnd) - 1);
+  if (type_ == FileType::Wtw) {
+    // Each line opens a pair or closes the one open: the first as it may, the others because
+    // none is shorter than a line that opens one (no LF at a line's first byte or the next).
+    static_assert(WtwPairing::opensPair(2) && !WtwPairing::opensPair(1));
+    return firstHasText && (pairing_.open() || WtwPairing::opensPair(firstSize)) && (others & (starts | (starts << 1))) == 0;
+  }
+  // The first separator, where the line has one before the chunk's first LF (a line of fewer than
+  // 64 bytes here, so that one past them is none).
+  const std::size_t separatorHere = first.size + static_cast<std::size_t>(std::countr_zero(separators & ((std::uint64_t{1} << firstEnd) - 1)));
+  const bool firstKept = firstHasText & hasPair(std::min(first.separatorAt, separatorHere), firstSize);
+  // A line has a pair when its first separator is neither among its first two bytes nor its last
+  // byte: none is at a line's first two, and each line holds one that is not just before its LF.
+  const bool noneEarly = (separators & (starts | (starts << 1)) & inOthers) == 0;
+  const std::uint64_t usable = separators & ~(others >> 1) & inOthers;
+  // Adding a line's usable separators to its bytes carries a 1 into its LF exactly when it has one.
+  const std::uint64_t interiors = ~others & inOthers;
+  return firstKept & noneEarly & (((interiors + usable) & others) == others);
+}
+
+// `count` lines the rule keeps have ended, the next begins at `here`.
+void LineCensus::keptLines(std::size_t count, const char* here) {
+  if (type_ == FileType::Wtw) pairing_.takePairedLines(count);
+  startLine(lines_[current_].number + count, here);
 }
 
 // The text of a line ends at its first NUL; the separator counts only in the text.

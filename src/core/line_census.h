@@ -66,6 +66,8 @@ class LineCensus {
   };
 
   void takeChunk(const char* chunk, std::size_t size, const char* at);
+  [[nodiscard]] bool keepsEveryLineEnding(std::uint64_t separators, std::uint64_t lineEnds) const;
+  void keptLines(std::size_t count, const char* here);
   void takeLinePart(std::uint64_t nuls, std::uint64_t separators, std::size_t from, std::size_t to);
   void endLine(bool last, const char* end);
   void startLine(std::uint64_t number, const char* here);

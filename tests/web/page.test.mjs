@@ -41,9 +41,9 @@ after(async () => {
 
 // The page, opened from disk, refusing every request outside file:, data: and blob:, and
 // saving downloads into a folder of its own.
-async function openPage({ beforeLoad, url = pathToFileURL(process.env.STPCONV_PAGE).href } = {}) {
+async function openPage({ beforeLoad, beforeLoadArgs = [], url = pathToFileURL(process.env.STPCONV_PAGE).href } = {}) {
   const page = await browser.newPage();
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error}`));
   page.on('console', (message) => {
@@ -135,6 +135,17 @@ function withoutSimd() {
       url = URL.createObjectURL(new Blob(['WebAssembly.validate = () => false;\n', source], { type: 'text/javascript' }));
     }
     converter = false;
+    return new RealWorker(url, options);
+  };
+}
+
+// Run before the page's own script, given `which`: the page's `which`th worker (1 its converter,
+// 2 its zip worker, in the order the page starts them) is one that throws as it starts.
+function withBrokenWorker(which) {
+  const RealWorker = window.Worker;
+  let started = 0;
+  window.Worker = function Worker(url, options) {
+    if (++started === which) url = URL.createObjectURL(new Blob(['throw new Error("broken on purpose")']));
     return new RealWorker(url, options);
   };
 }
@@ -348,17 +359,7 @@ test('a file the browser cannot read is reported as the program reports a read f
 
 test('a converter that cannot start fails every file, later ones too, and can be started again', async () => {
   // The page's first worker is one that throws as it starts; any later one is the page's own.
-  const { page, problems } = await openPage({
-    beforeLoad: () => {
-      const RealWorker = window.Worker;
-      let broken = true;
-      window.Worker = function Worker(url, options) {
-        if (broken) url = URL.createObjectURL(new Blob(['throw new Error("broken on purpose")']));
-        broken = false;
-        return new RealWorker(url, options);
-      };
-    },
-  });
+  const { page, problems } = await openPage({ beforeLoad: withBrokenWorker, beforeLoadArgs: [1] });
   const folder = mkdtempSync(join(work, 'broken-'));
   writeFileSync(join(folder, 'first.csv'), lines('AB,CD\r\n'));
   writeFileSync(join(folder, 'later.typ'), lines('AB:CD\r\n'));
@@ -565,16 +566,7 @@ test('the .zip is made off the page\'s thread, with its progress, and can be can
 
 test('a .zip that fails says so, and the button works again', async () => {
   // The page's second worker, its zip worker, is one that throws as it starts.
-  const { page, problems } = await openPage({
-    beforeLoad: () => {
-      const RealWorker = window.Worker;
-      let started = 0;
-      window.Worker = function Worker(url, options) {
-        if (++started === 2) url = URL.createObjectURL(new Blob(['throw new Error("broken on purpose")']));
-        return new RealWorker(url, options);
-      };
-    },
-  });
+  const { page, problems } = await openPage({ beforeLoad: withBrokenWorker, beforeLoadArgs: [2] });
   const folder = mkdtempSync(join(work, 'zip-fails-'));
   writeFileSync(join(folder, 'one.csv'), lines('AB,CD\r\n'));
   await (await page.$('#files')).uploadFile(join(folder, 'one.csv'));
