@@ -10,8 +10,8 @@
 //   page served from a local address), from the answer to its question until its .stp is written;
 // - the folder's plain copy, the floor for that: the same reader, each piece written into a file
 //   beside the input, as the page writes its output.
-// Then the .zip of one 300 MB file's output, with the longest the page's own thread was kept busy
-// (its longest task) while it was made.
+// Then the .zip of one 300 MB file's output, a few times, with the longest the page's own thread
+// was kept busy (its longest task) while it was made.
 // The figures are the medians of the rounds' ratios, with their spread, and the CPU time of the
 // program and of all the browser's processes; the page's time is broken down into waiting for the
 // File (which a worker of the reader's own reads meanwhile), converting in the module, and making
@@ -19,6 +19,8 @@
 //
 // Usage: node page_speed.mjs PAGE PORTABLE_PAGE PROGRAM NODE_MODULES ROUNDS INPUT...
 //   BENCH_ZIP_INPUT=file   the input whose output's .zip is timed (bench/page-speed runs it so)
+//   BENCH_ZIP_ROUNDS=n     how many times it is zipped (default 3): the median time, and the
+//                          longest task of any round
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readdirSync, readFileSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
@@ -337,7 +339,9 @@ for (const input of inputs) {
 }
 server.close();
 const zipInput = process.env.BENCH_ZIP_INPUT;
-const zip = zipInput ? await zipStall(browser, pagePath, zipInput) : null;
+const zipRounds = Number(process.env.BENCH_ZIP_ROUNDS ?? 3);
+const zips = [];
+for (let round = 0; zipInput && round < zipRounds; ++round) zips.push(await zipStall(browser, pagePath, zipInput));
 await browser.close();
 
 const table = (heads, field) => {
@@ -355,8 +359,11 @@ table(['page: waiting for the File', 'converting (module)', 'making the Blob', '
 console.log('\nA folder converted in place (the input in the origin-private folder), beside the same folder ' +
   'copied piece by piece into its .stp with nothing converted.\n');
 table(['folder s', 'CPU', 'folder copy s', 'CPU', 'folder / program', 'folder copy / program', 'folder / folder copy'], 'folders');
-if (zip) {
-  console.log(`\nThe .zip of ${basename(zipInput)}'s output (${(statSync(zipInput).size / 1e6).toFixed(0)} MB): ` +
-    `${zip.seconds.toFixed(2)} s; ` + (zip.longest === 0 ? "no task of the page's own thread took 50 ms or more."
-      : `the page's own thread was busy for ${Math.round(zip.longest)} ms at most at a time.`));
+if (zips.length > 0) {
+  const seconds = zips.map((zip) => zip.seconds);
+  const longest = Math.max(...zips.map((zip) => zip.longest));
+  console.log(`\nThe .zip of ${basename(zipInput)}'s output (${(statSync(zipInput).size / 1e6).toFixed(0)} MB), ` +
+    `${zips.length} rounds: ${median(seconds).toFixed(2)} s ±${Math.round(spread(seconds) * 100)} %; ` +
+    (longest === 0 ? "no task of the page's own thread took 50 ms or more in any round."
+      : `the page's own thread was busy for ${Math.round(longest)} ms at most at a time, in any round.`));
 }

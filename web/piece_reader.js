@@ -65,8 +65,8 @@ class PieceReader {
     if (this.ahead === null) this.readHere();
   }
 
-  // The next piece, a view valid until the next call; empty at the end; null when the browser
-  // cannot read the file.
+  // The next piece, a view valid until the next call or release(); empty at the end; null when
+  // the browser cannot read the file.
   async next() {
     if (this.ahead !== null) {
       const bytes = await this.nextReadAhead();
@@ -128,14 +128,20 @@ class PieceReader {
     return ahead;
   }
 
+  // The last piece is no longer needed: its buffer goes back to the worker that reads ahead, to
+  // be filled at once rather than at the next call.
+  release() {
+    const ahead = this.ahead;
+    if (ahead === null || ahead.last === null) return;
+    ahead.worker.postMessage({ buffer: ahead.last.buffer }, [ahead.last.buffer]);
+    ahead.last = null;
+  }
+
   // The next piece from the worker that reads ahead, once the last one's buffer is back with it;
   // undefined when the worker could not run.
   async nextReadAhead() {
     const ahead = this.ahead;
-    if (ahead.last !== null) {
-      ahead.worker.postMessage({ buffer: ahead.last.buffer }, [ahead.last.buffer]);
-      ahead.last = null;
-    }
+    this.release();
     const bytes = ahead.arrived.length > 0 ? ahead.arrived.shift() : await new Promise((resolve) => { ahead.waiting = resolve; });
     if (bytes?.length > 0) {
       ahead.last = bytes;

@@ -30,7 +30,7 @@ const callbacks = {
   // a folder, a copy of it goes to the file (see queueWrite).
   takeOutput(bytes) {
     const started = performance.now();
-    if (job.writable) queueWrite(job, bytes.slice());
+    if (job.writable) queueWrite(job, copyForWriting(bytes));
     else job.parts.push(new Blob([bytes]));
     if (job.preview.length < kPreviewBytes) {
       const more = bytes.subarray(0, kPreviewBytes - job.preview.length);
@@ -85,7 +85,25 @@ function queueWrite(current, bytes) {
   current.writing = current.writing.then(async () => {
     if (!current.writeFailed) await current.writable.write(bytes).catch(() => { current.writeFailed = true; });
     current.writingBytes -= bytes.length;
+    if (spareBuffers.length < kSpareBuffers) spareBuffers.push(bytes.buffer);
   });
+}
+
+// What the file is given is a copy, as the module's memory is used again at once. The copies go
+// into buffers used again, once written, for the rest of the file: a new one for each batch would
+// be cleared by the system before use and by the collector after.
+const kSpareBuffers = 4;
+const kBufferStep = 1024 * 1024;
+const spareBuffers = [];
+
+function copyForWriting(bytes) {
+  let buffer = spareBuffers.pop();
+  if (buffer === undefined || buffer.byteLength < bytes.length) {
+    buffer = new ArrayBuffer(Math.max(1, Math.ceil(bytes.length / kBufferStep)) * kBufferStep);
+  }
+  const copy = new Uint8Array(buffer, 0, bytes.length);
+  copy.set(bytes);
+  return copy;
 }
 
 // Waits until no more than `most` bytes are still to be written: false when a write failed. A
@@ -161,8 +179,10 @@ async function convert({ id, file, name, folder }) {
       status = 1;
       break;
     }
+    const size = bytes.length;
     stpconv.HEAPU8.set(bytes, at);
-    status = stpconv._stpconv_feed(conversion, bytes.length);
+    pieces.release();  // the module holds the piece now: the next is read meanwhile
+    status = stpconv._stpconv_feed(conversion, size);
     if (status === 0 && job.writable && !(await writtenDownTo(kWritingAheadBytes))) {
       stpconv._stpconv_abandon(conversion);
       outputFailed(stpconv, false);
@@ -197,6 +217,7 @@ async function convert({ id, file, name, folder }) {
       await job.writable.abort().catch(() => {});
     }
   }
+  spareBuffers.length = 0;
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
   if (status !== 0) {
