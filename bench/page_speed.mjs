@@ -9,7 +9,7 @@
 // - the page converting a folder in place (the input in the browser's origin-private folder, the
 //   page served from a local address), from the answer to its question until its .stp is written;
 // - the folder's plain copy, the floor for that: the same reader, each piece written into a file
-//   beside the input, as the page writes its output.
+//   beside the input as a Blob, as the page writes its output.
 // Then the .zip of one 300 MB file's output, a few times, with the longest the page's own thread
 // was kept busy (its longest task) while it was made.
 // The figures are the medians of the rounds' ratios, with their spread, and the CPU time of the
@@ -152,7 +152,7 @@ worker.onmessage = ({ data }) => {
 }
 
 // The folder's plain copy, in a page of its own: each piece of the chosen folder's input written
-// into input.stp beside it, as the page writes its output.
+// into input.stp beside it as a Blob, as the page writes its output.
 const folderCopyPage = (reader) => `<!doctype html><meta charset="utf-8"><title>folder copy</title>
 <button id="folder">copy</button><ul id="results"></ul>
 <script type="text/plain" id="worker-source">${reader}
@@ -169,7 +169,7 @@ self.onmessage = async ({ data: folder }) => {
       timings.readMs += performance.now() - reading;
       if (bytes.length === 0) break;
       const writing = performance.now();
-      await writable.write(bytes);
+      await writable.write(new Blob([bytes]));
       timings.blobMs += performance.now() - writing;
     }
     await writable.close();

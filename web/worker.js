@@ -26,12 +26,13 @@ function elapsed(since) {
 
 const callbacks = {
   // Each batch of output becomes a Blob of its own at once, so that the output lives in the
-  // browser's storage for Blobs, not in this worker's memory, whatever its size; or, written into
-  // a folder, a copy of it goes to the file (see queueWrite).
+  // browser's storage for Blobs, not in this worker's memory, whatever its size; written into a
+  // folder, that Blob goes to the file (see queueWrite).
   takeOutput(bytes) {
     const started = performance.now();
-    if (job.writable) queueWrite(job, copyForWriting(bytes));
-    else job.parts.push(new Blob([bytes]));
+    const blob = new Blob([bytes]);
+    if (job.writable) queueWrite(job, blob);
+    else job.parts.push(blob);
     if (job.preview.length < kPreviewBytes) {
       const more = bytes.subarray(0, kPreviewBytes - job.preview.length);
       const preview = new Uint8Array(job.preview.length + more.length);
@@ -77,33 +78,17 @@ self.onmessage = (event) => {
 };
 
 // The output file takes each batch while the next piece converts: writes go one after another,
-// and the conversion waits only once this much is still to be written.
+// and the conversion waits only once this much is still to be written. Each is a Blob: the
+// browser then writes what it already holds, which took less of the CPU than being handed the
+// bytes (the conversion needs the rest).
 const kWritingAheadBytes = 32 * 1024 * 1024;
 
-function queueWrite(current, bytes) {
-  current.writingBytes += bytes.length;
+function queueWrite(current, blob) {
+  current.writingBytes += blob.size;
   current.writing = current.writing.then(async () => {
-    if (!current.writeFailed) await current.writable.write(bytes).catch(() => { current.writeFailed = true; });
-    current.writingBytes -= bytes.length;
-    if (spareBuffers.length < kSpareBuffers) spareBuffers.push(bytes.buffer);
+    if (!current.writeFailed) await current.writable.write(blob).catch(() => { current.writeFailed = true; });
+    current.writingBytes -= blob.size;
   });
-}
-
-// What the file is given is a copy, as the module's memory is used again at once. The copies go
-// into buffers used again, once written, for the rest of the file: a new one for each batch would
-// be cleared by the system before use and by the collector after.
-const kSpareBuffers = 4;
-const kBufferStep = 1024 * 1024;
-const spareBuffers = [];
-
-function copyForWriting(bytes) {
-  let buffer = spareBuffers.pop();
-  if (buffer === undefined || buffer.byteLength < bytes.length) {
-    buffer = new ArrayBuffer(Math.max(1, Math.ceil(bytes.length / kBufferStep)) * kBufferStep);
-  }
-  const copy = new Uint8Array(buffer, 0, bytes.length);
-  copy.set(bytes);
-  return copy;
 }
 
 // Waits until no more than `most` bytes are still to be written: false when a write failed. A
@@ -217,7 +202,6 @@ async function convert({ id, file, name, folder }) {
       await job.writable.abort().catch(() => {});
     }
   }
-  spareBuffers.length = 0;
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
   if (status !== 0) {

@@ -183,7 +183,8 @@ TEST(Faults, HostileContentConvertsExactlyInEveryFormat) {
       const std::string expected = referenceConversion(type, c.input);
       const RunResult r = runProgram({.arguments = {name}, .folder = dir.path()});
       EXPECT_FALSE(r.timedOut) << c.what << " " << name;
-      EXPECT_EQ(0, r.exitStatus) << c.what << " " << name;
+      // The program's last words say what went wrong, should it fail.
+      EXPECT_EQ(0, r.exitStatus) << c.what << " " << name << ": " << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 200));
       EXPECT_TRUE(expected == r.output) << c.what << " " << name;
       EXPECT_TRUE(expected == readFile(dir / "in.stp")) << c.what << " " << name;
     }
