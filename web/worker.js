@@ -96,21 +96,34 @@ function queueWrite(current, blob) {
 async function writtenDownTo(most) {
   if (job.writingBytes > most) await job.writing;
   if (!job.writeFailed) return true;
+  await abandonOutputFile();
+  return false;
+}
+
+// Once the writes queued are done, the output file is dropped as it was before.
+async function abandonOutputFile() {
   await job.writing;
   await job.writable.abort().catch(() => {});
   job.writable = null;
-  return false;
+}
+
+// Calls use(pointer, size) with `bytes` put into the module's memory for the call.
+function withBytesInModule(stpconv, bytes, use) {
+  const pointer = stpconv._malloc(bytes.length + 1);
+  if (pointer === 0) throw new Error('no memory for the name');
+  stpconv.HEAPU8.set(bytes, pointer);
+  try {
+    return use(pointer, bytes.length);
+  } finally {
+    stpconv._free(pointer);
+  }
 }
 
 const utf8 = new TextDecoder('utf-8');
 
 // The output file could not be created, or written: the failure, in the program's words.
 function outputFailed(stpconv, creating) {
-  const pointer = stpconv._malloc(job.outputName.length + 1);
-  if (pointer === 0) throw new Error('no memory for the name');
-  stpconv.HEAPU8.set(job.outputName, pointer);
-  stpconv._stpconv_output_failed(creating ? 1 : 0, pointer, job.outputName.length);
-  stpconv._free(pointer);
+  withBytesInModule(stpconv, job.outputName, (pointer, size) => stpconv._stpconv_output_failed(creating ? 1 : 0, pointer, size));
 }
 
 async function convert({ id, file, name, folder }) {
@@ -126,13 +139,8 @@ async function convert({ id, file, name, folder }) {
     writable: null, writing: Promise.resolve(), writingBytes: 0, writeFailed: false,
     timings: { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 },
   };
-  const nameBytes = new TextEncoder().encode(name);
-  const pointer = stpconv._malloc(nameBytes.length + 1);
-  if (pointer === 0) throw new Error('no memory for the name');
-  stpconv.HEAPU8.set(nameBytes, pointer);
   // The conversion, handed to every later call; 0 once it has ended in a failure.
-  let conversion = stpconv._stpconv_begin(pointer, nameBytes.length);
-  stpconv._free(pointer);
+  const conversion = withBytesInModule(stpconv, new TextEncoder().encode(name), (pointer, size) => stpconv._stpconv_begin(pointer, size));
   let status = conversion === 0 ? 1 : 0;
   // Its output file, created (or opened to be replaced) before the conversion, as the program does.
   if (status === 0 && folder) {
@@ -182,10 +190,7 @@ async function convert({ id, file, name, folder }) {
   const wasCancelled = cancelled.delete(id);
   if (status === -1 || wasCancelled) {
     if (status === 0) stpconv._stpconv_abandon(conversion);
-    if (job.writable) {
-      await job.writing;
-      await job.writable.abort().catch(() => {});
-    }
+    if (job.writable) await abandonOutputFile();
     job = null;
     postMessage({ id, kind: 'cancelled' });
     return;
@@ -197,10 +202,7 @@ async function convert({ id, file, name, folder }) {
       outputFailed(stpconv, false);
       status = 1;
     }
-    if (status !== 0 && job.writable) {
-      await job.writing;
-      await job.writable.abort().catch(() => {});
-    }
+    if (status !== 0 && job.writable) await abandonOutputFile();
   }
   job.timings.totalMs = elapsed(started);
   job.timings.moduleMemoryBytes = stpconv.HEAPU8.length;  // all the memory the module holds
