@@ -156,6 +156,7 @@ TEST(BatchStream, ReadsThatFailAndMemoryThatCannotBeHadAreTold) {
     ASSERT_EQ(BatchStream::Start::Read, stream.start());
     ASSERT_TRUE(stream.next(batch));
     EXPECT_FALSE(stream.next(batch));
+    EXPECT_FALSE(stream.outOfMemory()) << "a read that failed is not memory that ran out";
   }
 }
 

@@ -11,5 +11,8 @@ inline constexpr std::string_view kFailedToRecognize = "FAILED TO RECOGNIZE FILE
 inline constexpr std::string_view kFailedToCreate = "FAILED TO CREATE FILE : ";
 inline constexpr std::string_view kFailedToRead = "FAILED TO READ FILE: ";
 inline constexpr std::string_view kFailedToWrite = "FAILED TO WRITE FILE : ";
+// The file opened, but no memory could be had to hold its bytes: a line too long for this
+// machine, or for the memory a browser gives a page.
+inline constexpr std::string_view kOutOfMemory = "OUT OF MEMORY: ";
 
 }  // namespace stpconv

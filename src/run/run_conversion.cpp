@@ -58,8 +58,8 @@ int runConversion(std::span<const std::string_view> arguments, bool firstArgumen
       break;
     case BatchStream::Start::Unreadable:  // a folder, say, which opens on some systems
       return failWith(console, kFailedToOpen, inputFileName);
-    case BatchStream::Start::NoMemory:  // the file did open: reading it is what failed
-      return failWith(console, kFailedToRead, inputFileName);
+    case BatchStream::Start::NoMemory:  // the file did open: holding its bytes is what failed
+      return failWith(console, kOutOfMemory, inputFileName);
   }
 
   const FileTypeDetection detection = detectFileType(inputFileName);
@@ -81,6 +81,7 @@ int runConversion(std::span<const std::string_view> arguments, bool firstArgumen
   if (result == ConversionResult::ReadFailed || result == ConversionResult::Waiting) {
     return failWith(console, kFailedToRead, inputFileName);
   }
+  if (result == ConversionResult::NoMemory) return failWith(console, kOutOfMemory, inputFileName);
   input.close();
   if (result == ConversionResult::WriteFailed || !output.close()) {
     return failWith(console, kFailedToWrite, outputName.view());

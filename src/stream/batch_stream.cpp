@@ -27,9 +27,11 @@ BatchStream::Start BatchStream::start() {
 
 bool BatchStream::next(LineBatch& batch) {
   waiting_ = false;
+  outOfMemory_ = false;
   if (finished_) return false;  // there is nothing after the last line
   while (!takeBatch(batch)) {
     const Read read = readMore();
+    outOfMemory_ = read == Read::NoMemory;
     if (read == Read::Failed || read == Read::NoMemory) return false;
     if (read == Read::NothingYet) {
       waiting_ = true;

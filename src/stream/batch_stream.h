@@ -44,6 +44,8 @@ class BatchStream {
   [[nodiscard]] bool next(LineBatch& batch);
   /// True when the last call to next() found nothing yet in a fed source.
   [[nodiscard]] bool waiting() const { return waiting_; }
+  /// True when the last call to next() failed for want of memory to hold a line, not to read.
+  [[nodiscard]] bool outOfMemory() const { return outOfMemory_; }
   /// Hands the lines of the last batch from `unconverted` on back: they open
   /// the next batch, as when a WTW pair waits there for its second line.
   void handBack(const char* unconverted) { begin_ = static_cast<std::size_t>(unconverted - data()); }
@@ -71,6 +73,7 @@ class BatchStream {
   bool atEnd_ = false;
   bool finished_ = false;        // the batch that holds the last line has been handed out
   bool waiting_ = false;         // the last call to next() found nothing yet
+  bool outOfMemory_ = false;     // the last call to next() found no memory for the line
 };
 
 }  // namespace stpconv

@@ -114,8 +114,8 @@ TEST(Faults, MemoryRunningOutAtTheStartIsReportedAsWhatFailed) {
     const std::string input = "Message\r\nAB,CD\r\nEF:GH\r\n";
     writeFile(dir / name, input);
     const std::string converted = referenceConversion(type, input);
-    // The file opens; memory for the block it is read into may be missing.
-    const std::string readFailed = "FAILED TO READ FILE: "s + name;
+    // The file opens; memory for the block it is read into may be missing, which the message names.
+    const std::string readFailed = "OUT OF MEMORY: "s + name;
     std::map<std::string, int> seen;
     for (const std::string& output : outputsUnderTightMemory({.arguments = {name}, .folder = dir.path()})) {
       EXPECT_TRUE(output == converted || output == readFailed) << name << ": " << output;

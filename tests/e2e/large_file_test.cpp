@@ -92,7 +92,7 @@ TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
       {"a 200 MiB ZTP value", "in.ztp", "AB,cde\r\n", 200u << 20, "v\tKEY\r\nghi\tEF\r\n",
        "EVENT MESSAGE=\"AB,cde\"\r\nvvv"},
       {"a 200 MiB WTW first line", "in.wtw", "", 200u << 20, "v\r\n", "EF,ghi\tKEY,vvv"},
-      {"a 300 MiB line cannot be held", "in.csv", "AB,cde\r\n", 300u << 20, "\r\nFAILED TO READ FILE: in.csv",
+      {"a 300 MiB line cannot be held", "in.csv", "AB,cde\r\n", 300u << 20, "\r\nOUT OF MEMORY: in.csv",
        "AB\tcde\r\n"},
   };
   for (const auto& c : cases) {
