@@ -49,6 +49,25 @@ TEST(DetectFileType, ExtensionInAnyCaseChoosesTheType) {
   }
 }
 
+// A type named alone, as a library's caller names it: the whole of it is the extension.
+TEST(DetectTypeNamed, OnlyAWholeExtensionNamesAType) {
+  struct Case {
+    std::string_view name;
+    std::optional<FileType> type;
+    std::string_view extension;
+  };
+  const Case cases[] = {
+      {"csv", FileType::Csv, "CSV"}, {"Typ", FileType::Typ, "TYP"}, {"ZTP", FileType::Ztp, "ZTP"},
+      {"wtw", FileType::Wtw, "WTW"}, {"values.csv", std::nullopt, "VALUES.CSV"},
+      {"dir/x.typ", std::nullopt, "DIR/X.TYP"}, {".csv", std::nullopt, ".CSV"}, {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    const FileTypeDetection d = detectTypeNamed(c.name);
+    EXPECT_EQ(c.type, d.type) << c.name;
+    EXPECT_EQ(c.extension, d.extension.view()) << c.name;
+  }
+}
+
 TEST(MakeOutputName, ReplacesTheExtensionWithLowerCaseStp) {
   struct Case {
     std::string_view input, output;

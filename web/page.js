@@ -12,11 +12,14 @@
   const decoder = new TextDecoder('utf-8');
   const kPreviewLines = 12;
   const grouping = new Intl.NumberFormat('en-US');
-  const entries = new Map();  // id -> {item, state, progress, file}, and once converted {blob, outputName}
+  const entries = new Map();  // id -> {item, state, progress, name, path, source}, and once converted {blob, outputName}
+  const byKey = new Map();  // an entry's source's key -> the entry
   let nextId = 0;
   let pending = 0;
   let worker = null;
-  let workerFailure = null;  // why the worker could not start: every file fails with it until restarted
+  // The converter: whether it has started, the file it is converting, and once it cannot convert
+  // (it could not start, or stopped), why, which every file fails with until it is started again.
+  const converter = { ready: false, inFlight: null, failure: null };
   let zipping = false;
   const summary = document.getElementById('summary');
   const summaryText = document.getElementById('summary-text');
@@ -99,58 +102,65 @@
     return `${grouping.format(count)} ${count === 1 ? one : many}`;
   }
 
-  // The same file, chosen again: the same place, name, size and time of change.
-  const sameFile = (a, b) => a.path === b.path && a.file.name === b.file.name && a.file.size === b.file.size &&
-    a.file.lastModified === b.file.lastModified;
-
-  // Files to convert: each a File, or {file, folder, path} for one in a chosen folder, whose
-  // output is written beside it.
-  function addFiles(files) {
-    const list = Array.from(files, (chosen) => (chosen instanceof File ? { file: chosen, path: chosen.name } : chosen));
+  // Files to convert: each a File (chosen or dropped), or {handle, folder, path, name, key,
+  // outputName, outputExisted} for one in a chosen folder, whose output is written beside it, or
+  // such a file with `notConverted` saying why it is not. An entry is known by its key: a file
+  // chosen by its name, one in a folder by the folder and its path there; chosen again, it
+  // replaces its entry where it stands.
+  function addFiles(files, note = 'Chosen again: this replaces its earlier entry.') {
+    const list = Array.from(files, (chosen) => (chosen instanceof File
+      ? { file: chosen, name: chosen.name, path: chosen.name, key: `file:${chosen.name}` } : chosen));
     if (list.length === 0) return;
-    for (const { file, folder, path } of list) {
+    for (const source of list) {
+      const { path, name } = source;
       const id = nextId++;
-      const progress = element('progress', { max: Math.max(file.size, 1), value: 0 });
-      progress.setAttribute('aria-label', `Converting ${file.name}`);
+      const progress = element('progress', { max: Math.max(source.file?.size ?? 1, 1), value: 0 });
+      progress.setAttribute('aria-label', `Converting ${name}`);
       const state = element('p', { className: 'state', textContent: 'Converting\u2026' });
       const remove = element('button', { type: 'button', className: 'remove', textContent: 'Cancel' });
-      remove.setAttribute('aria-label', `Cancel ${file.name}`);
+      remove.setAttribute('aria-label', `Cancel ${name}`);
       const item = element('li', {}, [remove, element('h3', { textContent: path }), state, progress]);
       item.dataset.file = path;
       item.dataset.state = 'converting';
-      const entry = { id, item, state, progress, file, path, folder, remove };
+      const entry = { id, item, state, progress, name, path, source, remove };
       remove.addEventListener('click', () => {
         removeEntry(entry);
         announce(`${path}: removed.`);
       });
-      const earlier = Array.from(entries.values()).find((other) => sameFile(other, entry));
+      const earlier = byKey.get(source.key);
       if (earlier) {
         earlier.item.replaceWith(item);
         removeEntry(earlier);
+        if (note) state.after(element('p', { className: 'note', textContent: note }));
       } else {
         results.append(item);
       }
       entries.set(id, entry);
+      byKey.set(source.key, entry);
       listChanged();
-      if (workerFailure) {
-        showFailed(entry, { message: workerFailure });
-        continue;
+      if (source.notConverted) {
+        showFailed(entry, { message: source.notConverted, what: 'same-output' });
+      } else if (converter.failure) {
+        showFailed(entry, converter.failure);
+      } else {
+        ++pending;
+        const { file, handle, folder } = source;
+        worker.postMessage(handle ? { id, handle, folder, name } : { id, file, name });
       }
-      ++pending;
-      worker.postMessage({ id, file, name: file.name, folder });
     }
-    announce(workerFailure ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
+    announce(converter.failure?.message ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
   }
 
   // Takes a file off the list; one still converting is cancelled.
   function removeEntry(entry) {
-    if (entry.item.dataset.state === 'converting' && !workerFailure) {
+    if (entry.item.dataset.state === 'converting' && !converter.failure) {
       worker.postMessage({ cancel: entry.id });
       --pending;
     }
     entry.item.remove();
     if (entry.link) URL.revokeObjectURL(entry.link);
     entries.delete(entry.id);
+    if (byKey.get(entry.source.key) === entry) byKey.delete(entry.source.key);
     listChanged();
   }
 
@@ -174,7 +184,7 @@
   }
 
   function showDone(entry, result) {
-    const { item, state, progress, file } = entry;
+    const { item, state, progress, name } = entry;
     const outputName = decoder.decode(result.outputName);
     entry.blob = result.blob;
     entry.outputName = outputName;
@@ -231,7 +241,7 @@
         element('th', { scope: 'col', textContent: 'Line' }), element('th', { scope: 'col', textContent: 'Text' }),
         element('th', { scope: 'col', textContent: 'Why' })])]);
       const table = element('table', { className: 'passed' }, [
-        element('caption', { textContent: `Lines of ${file.name} passed over` }), head, body]);
+        element('caption', { textContent: `Lines of ${name} passed over` }), head, body]);
       item.append(table);
     }
     // How long reading the file, converting and making the Blob took, for bench/page-speed.
@@ -240,47 +250,71 @@
     item.dataset.state = 'done';
     settled(entry);
     listChanged();
-    return `${file.name}: converted into ${outputName}` +
+    return `${entry.path}: converted into ${outputName}` +
       (result.passedOver > 0 ? `, ${plural(result.passedOver, 'line', 'lines')} passed over.` : '.');
   }
 
   // A file no longer converting can only be removed.
   function settled(entry) {
     entry.remove.textContent = 'Remove';
-    entry.remove.setAttribute('aria-label', `Remove ${entry.file.name}`);
+    entry.remove.setAttribute('aria-label', `Remove ${entry.name}`);
   }
 
-  // Under the program's message, what to do about it, in one sentence.
-  function whatToDo(message) {
-    if (message.startsWith('FAILED TO RECOGNIZE FILE TYPE: ')) {
-      return 'Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.';
-    }
-    if (message.startsWith('FAILED TO READ FILE: ')) {
-      return 'The browser could not read the file: if it was moved, changed or removed since, choose it again.';
-    }
-    if (message.startsWith('The converter could not start here')) {
-      return 'Choose "Start the converter again", or open the page in another browser.';
-    }
-    return null;
-  }
+  // Under each failure, what to do about it, in one sentence: by what failed, as the converter
+  // names it ("open", "read", ...), or as the page does (its converter, two files for one output).
+  const kWhatToDo = {
+    open: 'It was moved, changed or removed since it was chosen: choose it again from where it is now.',
+    'unknown-type': 'Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.',
+    read: 'It changed or could not be read while it was converted, and nothing was written: choose it again once it is complete.',
+    memory: 'A line of it is longer than this browser lets the page hold: convert it with the stpconv program.',
+    create: 'The browser could not make the .stp in its folder (a folder of that name is there, or writing is not allowed): ' +
+      'clear the way, then choose the folder again.',
+    write: 'Writing the .stp failed (the disk may be full) and the folder was left as it was: make room, then choose the folder again.',
+    'same-output': 'Rename one of the two files, then choose the folder again.',
+    unstartable: 'Choose "Start the converter again", or open the page in another browser.',
+    stopped: 'Choose "Start the converter again" to convert it once more; should it stop again, convert this file with the stpconv program.',
+    halted: 'Choose "Start the converter again" to convert it.',
+  };
+  // The failures that starting the converter again puts right.
+  const kConverterFailures = new Set(['unstartable', 'stopped', 'halted']);
 
+  // `result` is the worker's failure (the program's message and name, as bytes) or the page's own
+  // ({message, what}).
   function showFailed(entry, result) {
-    const { item, state, progress, file } = entry;
+    const { item, state, progress } = entry;
     progress.remove();
     const message = result.message instanceof Uint8Array
       ? decoder.decode(result.message) + decoder.decode(result.name) : result.message;
     state.textContent = message;
-    const todo = whatToDo(message);
+    const todo = kWhatToDo[result.what];
     if (todo) state.after(element('p', { className: 'what-to-do', textContent: todo }));
     item.dataset.state = 'failed';
-    entry.failedBy = message;
+    item.dataset.what = result.what;
+    entry.failedBy = result.what;
     settled(entry);
     listChanged();
-    return `${file.name}: ${message}`;
+    return `${entry.path}: ${message}`;
   }
 
   function takeResult(event) {
     const result = event.data;
+    if (result.kind === 'ready') {
+      converter.ready = true;
+      return;
+    }
+    if (result.kind === 'unstartable') {
+      converterFailed(result.message);
+      return;
+    }
+    if (result.kind === 'started') {
+      converter.inFlight = result.id;
+      return;
+    }
+    if (result.kind === 'stopped') {
+      converterFailed(result.message);
+      return;
+    }
+    if (result.id === converter.inFlight && result.kind !== 'progress') converter.inFlight = null;
     if (result.kind === 'cancelled') {
       // The worker let go of a file taken off the list; counted for the tests.
       results.dataset.cancelled = String(Number(results.dataset.cancelled ?? 0) + 1);
@@ -289,6 +323,7 @@
     const entry = entries.get(result.id);
     if (!entry) return;  // a file no longer listed
     if (result.kind === 'progress') {
+      entry.progress.max = Math.max(result.size, 1);
       entry.progress.value = result.done;
       entry.state.textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
       return;
@@ -298,36 +333,65 @@
     announce(pending === 0 ? said : `${said} ${plural(pending, 'file', 'files')} still converting\u2026`);
   }
 
-  // A worker that cannot start (a browser without WebAssembly, say) converts nothing: every file
-  // waiting fails, and so does every file added later, rather than wait for ever, until the
-  // converter is started again.
-  function workerFailed(event) {
-    event.preventDefault();
-    workerFailure = `The converter could not start here: ${event.message || 'the browser gave no reason'}`;
+  // The converter cannot go on: it could not start (a browser without WebAssembly, say), or it
+  // stopped while converting a file (it failed in a way of its own, or ran out of memory). It is
+  // stopped for good, and every file waiting fails, and so does every file added later, rather
+  // than wait for ever, until it is started again. Each says which of the two happened.
+  function converterFailed(reason) {
     worker.terminate();
-    for (const entry of entries.values()) {
-      if (entry.item.dataset.state === 'converting') showFailed(entry, { message: workerFailure });
+    const why = reason || 'the browser gave no reason';
+    const stoppedIn = converter.ready ? entries.get(converter.inFlight) ?? null : null;
+    if (!converter.ready) {
+      converter.failure = { message: `The converter could not start here: ${why}`, what: 'unstartable' };
+    } else {
+      const where = stoppedIn ? stoppedIn.path : 'a file no longer listed';
+      converter.failure = { message: `Not converted: the converter stopped while converting ${where}.`, what: 'halted' };
     }
+    if (stoppedIn) {
+      dropUnfinishedOutput(stoppedIn);
+      showFailed(stoppedIn, { message: `The converter stopped while converting this file: ${why}`, what: 'stopped' });
+    }
+    for (const entry of entries.values()) {
+      if (entry.item.dataset.state === 'converting') showFailed(entry, converter.failure);
+    }
+    converter.inFlight = null;
     pending = 0;
     status.after(restartButton);
-    announce(workerFailure);
+    announce(stoppedIn ? `The converter stopped while converting ${stoppedIn.path}: ${why}` : converter.failure.message);
+  }
+
+  // A converter stopped while it wrote into a folder leaves a file of its own there, empty: the
+  // browser drops what it wrote with it, but a file made for its output is removed here, once the
+  // browser has let go of the stopped converter's hold on it (measured: within 0.2 s).
+  async function dropUnfinishedOutput({ source }) {
+    if (!source.folder || source.outputExisted !== false) return;
+    for (let tries = 0; tries < 50; ++tries) {
+      const removed = await source.folder.removeEntry(source.outputName).then(() => true, (error) => error?.name === 'NotFoundError');
+      if (removed) return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 
   function startWorker() {
+    converter.ready = false;
+    converter.inFlight = null;
+    converter.failure = null;
     worker = new Worker(workerURL);
     worker.onmessage = takeResult;
-    worker.onerror = workerFailed;
+    worker.onerror = (event) => {
+      event.preventDefault();
+      converterFailed(event.message);
+    };
   }
   startWorker();
 
-  // Started again, the converter takes the files that failed because it could not start.
+  // Started again, the converter takes each file that failed because of it, as it was: a file in
+  // a folder is converted in place again.
   restartButton.addEventListener('click', () => {
-    const failed = Array.from(entries.values()).filter((entry) => entry.failedBy === workerFailure);
-    workerFailure = null;
+    const failed = Array.from(entries.values()).filter((entry) => kConverterFailures.has(entry.failedBy));
     restartButton.remove();
     startWorker();
-    for (const entry of failed) removeEntry(entry);
-    addFiles(failed.map((entry) => entry.file));
+    addFiles(failed.map((entry) => entry.source), null);
   });
 
   // Every converted file in one .zip, made by a worker of its own, a piece of each file at a time,
@@ -418,7 +482,7 @@
     const found = [];
     for await (const [name, handle] of folder.entries()) {
       if (handle.kind === 'file' && kConvertible.test(name)) {
-        found.push({ file: await handle.getFile(), folder, path: `${prefix}${name}` });
+        found.push({ handle, folder, name, path: `${prefix}${name}` });
       } else if (handle.kind === 'directory' && withSubfolders) {
         found.push(...await convertibleFiles(handle, true, `${prefix}${name}/`));
       }
@@ -426,15 +490,64 @@
     return found.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
   }
 
-  // How many of the outputs would replace a file: the output is named as the program names it,
-  // the input's name without its extension, and .stp.
-  async function replacedCount(found) {
+  // The folders chosen so far, each with a key of its own: chosen again, a folder's files replace
+  // their entries.
+  const chosenFolders = [];
+  async function keyOfFolder(folder) {
+    for (const chosen of chosenFolders) {
+      if (await chosen.folder.isSameEntry(folder)) return chosen.key;
+    }
+    chosenFolders.push({ folder, key: `folder${chosenFolders.length}` });
+    return chosenFolders.at(-1).key;
+  }
+
+  // Names each file's output as the program names it (the input's name without its extension,
+  // and .stp) and finds where two files would write one: then only the first by name is converted,
+  // the other says why. Names that differ only in letter case or in how their accents are
+  // composed are one name to many systems (Windows, macOS), so they are taken as one here.
+  function planOutputs(found, key) {
+    const writers = new Map();
+    for (const file of found) {
+      file.key = `${key}:${file.path}`;
+      file.outputName = `${file.name.slice(0, file.name.lastIndexOf('.'))}.stp`;
+      const outputPath = file.path.slice(0, file.path.length - file.name.length) + file.outputName;
+      const same = outputPath.normalize('NFC').toLowerCase();
+      const writer = writers.get(same);
+      if (writer) {
+        file.notConverted = `Not converted: ${writer.path} writes ${outputPath} too, and comes first by name.`;
+        file.writer = writer;
+      } else {
+        writers.set(same, file);
+      }
+    }
+  }
+
+  // Notes whether each output is there already: the count of files it replaces.
+  async function replacedCount(writing) {
     let count = 0;
-    for (const { file, folder } of found) {
-      const outputName = `${file.name.slice(0, file.name.lastIndexOf('.'))}.stp`;
-      if (await folder.getFileHandle(outputName).then(() => true, () => false)) ++count;
+    for (const file of writing) {
+      const there = await file.folder.getFileHandle(file.outputName)
+        .then(() => 'file', (error) => (error?.name === 'NotFoundError' ? null : 'other'));
+      file.outputExisted = there !== null;
+      if (there === 'file') ++count;
     }
     return count;
+  }
+
+  // The question asked before anything is written: how many files are converted, how many .stp
+  // files that writes and replaces, and which files are not converted, by name.
+  function folderQuestion(folder, writing, skipped, replaced) {
+    let question = `Convert ${plural(writing.length, 'file', 'files')} in ${folder.name}, writing ` +
+      `${plural(writing.length, '.stp file', '.stp files')} beside them` +
+      (replaced > 0 ? `, of which ${grouped(replaced)} ${replaced === 1 ? 'replaces a file' : 'replace files'} already there?` : '?');
+    if (skipped.length > 0) {
+      const kNamed = 5;
+      const named = skipped.slice(0, kNamed).map((file) => `${file.path} (as ${file.writer.path})`);
+      const more = skipped.length > kNamed ? `, and ${grouped(skipped.length - kNamed)} more` : '';
+      question += `\n\n${plural(skipped.length, 'file is', 'files are')} not converted, as a file before it by name ` +
+        `writes the same .stp: ${named.join(', ')}${more}.`;
+    }
+    return question;
   }
 
   async function convertFolder() {
@@ -450,15 +563,14 @@
       announce(`${folder.name} holds no .ztp, .wtw, .typ or .csv file.`);
       return;
     }
-    const replaced = await replacedCount(found);
-    const question = `Convert ${plural(found.length, 'file', 'files')} in ${folder.name}, writing ` +
-      `${plural(found.length, '.stp file', '.stp files')} beside them` +
-      (replaced > 0 ? `, of which ${grouped(replaced)} ${replaced === 1 ? 'replaces a file' : 'replace files'} already there?` : '?');
-    if (!window.confirm(question)) {
+    planOutputs(found, await keyOfFolder(folder));
+    const writing = found.filter((file) => !file.notConverted);
+    const replaced = await replacedCount(writing);
+    if (!window.confirm(folderQuestion(folder, writing, found.filter((file) => file.notConverted), replaced))) {
       announce('Nothing was converted.');
       return;
     }
-    addFiles(found);
+    addFiles(found, 'Chosen again: this replaces its earlier entry.');
   }
   if ('showDirectoryPicker' in window) {
     document.getElementById('folder-choice').hidden = false;

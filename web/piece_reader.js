@@ -66,8 +66,18 @@ class PieceReader {
   }
 
   // The next piece, a view valid until the next call or release(); empty at the end; null when
-  // the browser cannot read the file.
+  // the browser cannot read the file, or the file's size is not the one it had when opened
+  // (reading on from where it was, the browser may not notice a file cut or grown meanwhile).
   async next() {
+    const bytes = await this.nextRead();
+    if (bytes !== null && (this.offset > this.file.size || (bytes.length === 0 && this.offset !== this.file.size))) {
+      this.close();
+      return null;
+    }
+    return bytes;
+  }
+
+  async nextRead() {
     if (this.ahead !== null) {
       const bytes = await this.nextReadAhead();
       if (bytes !== undefined) return bytes;

@@ -25,11 +25,13 @@ std::optional<FileType> typeOfExtension(std::string_view extension) {
 }  // namespace
 
 FileTypeDetection detectFileType(std::string_view inputFileName) {
-  FileTypeDetection detection;
   const std::size_t dot = inputFileName.rfind('.');
-  if (dot == std::string_view::npos) return detection;
-  std::string_view extension = inputFileName;
-  extension.remove_prefix(dot + 1);
+  if (dot == std::string_view::npos) return {};
+  return detectTypeNamed(inputFileName.substr(dot + 1));
+}
+
+FileTypeDetection detectTypeNamed(std::string_view extension) {
+  FileTypeDetection detection;
   detection.extensionLength = extension.size() + 1;
   detection.type = typeOfExtension(extension);
   for (const char c : extension) {

@@ -22,4 +22,8 @@ struct FileTypeDetection {
 /// memory be had for the upper-cased extension, it holds what could be held.
 [[nodiscard]] FileTypeDetection detectFileType(std::string_view inputFileName);
 
+/// Takes the type from `extension` alone, as a name's extension without its dot: for callers
+/// that name the type without a file (a dot in it names no type).
+[[nodiscard]] FileTypeDetection detectTypeNamed(std::string_view extension);
+
 }  // namespace stpconv

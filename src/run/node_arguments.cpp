@@ -23,8 +23,8 @@ EM_JS(char*, firstArgumentFromSystem, (int* size), {
     if (first.toString('utf8') !== process.argv[2]) return 0;
     const bytes = _malloc(first.length + 1);
     if (bytes === 0) return 0;
-    HEAPU8.set(first, bytes);
-    HEAP32[size >> 2] = first.length;
+    HEAPU8.set(first, bytes >>> 0);
+    HEAP32[size >>> 2] = first.length;
     return bytes;
   } catch (error) {
     return 0;
@@ -33,10 +33,22 @@ EM_JS(char*, firstArgumentFromSystem, (int* size), {
 
 namespace stpconv::platform {
 
+namespace {
+
+// What Node puts where a byte was not UTF-8: U+FFFD, in UTF-8.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+}  // namespace
+
 bool firstArgumentAsGiven(const char* converted, ByteString& bytes) {
   int size = 0;
   char* const fromSystem = firstArgumentFromSystem(&size);
-  if (fromSystem == nullptr) return bytes.assign(converted);
+  if (fromSystem == nullptr) {
+    // The system's bytes are not known (another system, or Node's --title rewrote them): a name
+    // Node may have changed is not the user's, and is never opened.
+    const bool held = bytes.assign(converted);
+    return held && bytes.view().find(kReplacementCharacter) == std::string_view::npos;
+  }
   const std::string_view given(fromSystem, static_cast<std::size_t>(size));
   // Node's files take names as text too: the bytes the program has are the ones a name reaches
   // the system with.

@@ -9,7 +9,9 @@ namespace stpconv::platform {
 
 /// The first argument's bytes as the system gave them to Node, where it tells them (Linux does),
 /// else as the program got them (`converted`). False when those bytes are not what the program's
-/// files would be opened by, or no memory can be had to hold them: the name cannot be passed.
+/// files would be opened by, when the system does not tell them and `converted` holds what Node
+/// puts for bytes that are not UTF-8 (U+FFFD), or when no memory can be had to hold them: the
+/// name cannot be passed.
 [[nodiscard]] bool firstArgumentAsGiven(const char* converted, ByteString& bytes);
 
 }  // namespace stpconv::platform

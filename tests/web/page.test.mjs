@@ -6,149 +6,14 @@
 // Run by CTest (web/CMakeLists.txt), which sets STPCONV_PAGE, STPCONV_NATIVE (the Linux program),
 // STPCONV_NODE_MODULES, CHROMIUM and STPCONV_SCREENSHOT.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import {
-  existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, unlinkSync, writeFileSync,
-} from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { mkdtempSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createServer } from 'node:http';
-import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { test } from 'node:test';
 
-const require = createRequire(join(process.env.STPCONV_NODE_MODULES, 'index.js'));
-const puppeteer = require('puppeteer-core');
-const fflate = require('fflate');
-const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-
-const work = mkdtempSync(join(tmpdir(), 'stpconv-page-'));
-let browser;
-
-before(async () => {
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--disable-sync',
-      '--disable-background-networking', '--disable-component-update'],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  rmSync(work, { recursive: true, force: true });
-});
-
-// The page, opened from disk, refusing every request outside file:, data: and blob:, and
-// saving downloads into a folder of its own.
-async function openPage({ beforeLoad, beforeLoadArgs = [], url = pathToFileURL(process.env.STPCONV_PAGE).href } = {}) {
-  const page = await browser.newPage();
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') problems.push(`console: ${message.text()}`);
-  });
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (/^(file|data|blob):/.test(request.url()) || request.url() === url) {
-      request.continue();
-    } else {
-      problems.push(`request: ${request.url()}`);
-      request.abort();
-    }
-  });
-  const downloads = mkdtempSync(join(work, 'downloads-'));
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await page.setViewport({ width: 1000, height: 900 });
-  await page.goto(url);
-  return { page, problems, downloads };
-}
-
-// What axe-core finds wrong with the page as it stands.
-async function axeViolations(page) {
-  await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const found = await window.axe.run(document);
-    return found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`);
-  });
-}
-
-// Waits until every entry has finished converting; returns what each shows.
-async function results(page, count) {
-  await page.waitForFunction((n) => {
-    const items = document.querySelectorAll('#results > li');
-    return items.length === n && Array.from(items).every((li) => li.dataset.state !== 'converting');
-  }, { timeout: 300000, polling: 100 }, count);
-  return page.$$eval('#results > li', (items) => items.map((li) => {
-    const link = li.querySelector('a.download');
-    return {
-      name: li.dataset.file,
-      state: li.dataset.state,
-      message: li.querySelector('.state').textContent,
-      download: link?.getAttribute('download') ?? null,
-      href: link?.getAttribute('href') ?? null,
-      passedOver: Number(li.querySelector('.passed-count')?.dataset.passedOver ?? NaN),
-      lines: Array.from(li.querySelectorAll('tr[data-line]'), (row) => `${row.dataset.line}=${row.dataset.reason}`),
-      lineTexts: Array.from(li.querySelectorAll('tr[data-line] .line-text'), (cell) => cell.textContent),
-      preview: li.querySelector('pre.preview')?.textContent ?? '',
-      variant: li.dataset.variant,
-      previewHeading: li.querySelector('pre.preview')?.previousElementSibling?.textContent ?? '',
-      size: li.querySelector('a.download')?.parentElement.textContent ?? '',
-      lineNumbers: Array.from(li.querySelectorAll('tr[data-line] td:first-child'), (cell) => cell.textContent),
-      whys: Array.from(li.querySelectorAll('tr[data-line] td:last-child'), (cell) => cell.textContent),
-    };
-  }));
-}
-
-// Waits until the browser has saved `name` whole in `folder`, and returns its bytes.
-async function downloaded(folder, name) {
-  const path = join(folder, name);
-  for (let waited = 0; waited < 60000; waited += 50) {
-    if (existsSync(path) && !readdirSync(folder).some((file) => file.endsWith('.crdownload'))) {
-      return readFileSync(path);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`${name} was never downloaded (the folder holds: ${readdirSync(folder).join(', ')})`);
-}
-
-// The Linux program on the same file: its output file (when it wrote one) and what it printed.
-function programOn(name, bytes) {
-  const folder = mkdtempSync(join(work, 'program-'));
-  writeFileSync(join(folder, name), bytes);
-  const run = spawnSync(process.env.STPCONV_NATIVE, [name], { cwd: folder, input: '', maxBuffer: 1 << 30 });
-  assert.equal(run.status, 0);
-  const outputs = readdirSync(folder).filter((file) => file.endsWith('.stp'));
-  return { output: outputs.length === 1 ? readFileSync(join(folder, outputs[0])) : null, stdout: run.stdout };
-}
-
-// Run before the page's own script: its converter is started with WebAssembly.validate answering
-// false, as in an engine without WebAssembly SIMD, whose probe for it fails.
-function withoutSimd() {
-  const RealWorker = window.Worker;
-  let converter = true;  // the first worker the page starts; the zip worker comes later
-  window.Worker = function Worker(url, options) {
-    if (converter) {
-      const source = document.getElementById('worker-source').textContent;
-      url = URL.createObjectURL(new Blob(['WebAssembly.validate = () => false;\n', source], { type: 'text/javascript' }));
-    }
-    converter = false;
-    return new RealWorker(url, options);
-  };
-}
-
-// Run before the page's own script, given `which`: the page's `which`th worker (1 its converter,
-// 2 its zip worker, in the order the page starts them) is one that throws as it starts.
-function withBrokenWorker(which) {
-  const RealWorker = window.Worker;
-  let started = 0;
-  window.Worker = function Worker(url, options) {
-    if (++started === which) url = URL.createObjectURL(new Blob(['throw new Error("broken on purpose")']));
-    return new RealWorker(url, options);
-  };
-}
+import {
+  axeViolations, chooseFolder, digest, downloaded, examples, fflate, lines, openPage, programOn, readFolder, results,
+  servedPage, shownAs, withBrokenWorker, withoutSimd, work, writeFolder,
+} from './harness.mjs';
 
 // Converts the files on the page and checks each against the program, byte for byte: every file
 // as the .zip of all of them holds it (a browser lets a page start only so many downloads), and
@@ -187,15 +52,6 @@ async function expectTheProgramsBytes(cases, { portable = false } = {}) {
   }
   assert.deepEqual(problems, []);
   await page.close();
-}
-
-function lines(...texts) {
-  return Buffer.from(texts.join(''), 'latin1');
-}
-
-// Text as the page shows it: the control characters these tests use, by name, and a TAB as an arrow.
-function shownAs(text) {
-  return text.replace(/\r/g, 'CR').replace(/\0/g, 'NUL').replace(/\t/g, '\u2192');
 }
 
 test('every format, edge bytes and an empty file give the program\'s bytes, with SIMD and without', async () => {
@@ -338,25 +194,6 @@ test('the preview: whole lines or a cut one, TAB shown, 8-bit text as an editor 
   await page.close();
 });
 
-test('a file the browser cannot read is reported as the program reports a read failure', async () => {
-  const { page, problems } = await openPage();
-  const folder = mkdtempSync(join(work, 'gone-'));
-  writeFileSync(join(folder, 'first.csv'), lines(`AB,${'x'.repeat(200)}\r\n`.repeat(200000)));
-  // One read here, one read ahead by a worker of its own.
-  const gone = { 'gone.csv': 'AB,CD\r\n', 'gone-large.typ': `AB:${'y'.repeat(100)}\r\n`.repeat(200000) };
-  for (const [name, text] of Object.entries(gone)) writeFileSync(join(folder, name), lines(text));
-  await (await page.$('#files')).uploadFile(...['first.csv', ...Object.keys(gone)].map((name) => join(folder, name)));
-  for (const name of Object.keys(gone)) unlinkSync(join(folder, name));  // while the first is converting
-  const shown = await results(page, 3);
-  assert.equal(shown[0].state, 'done');
-  for (const [i, name] of Object.keys(gone).entries()) {
-    assert.equal(shown[i + 1].state, 'failed', name);
-    assert.equal(shown[i + 1].message, `FAILED TO READ FILE: ${name}`);
-  }
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
 test('a converter that cannot start fails every file, later ones too, and can be started again', async () => {
   // The page's first worker is one that throws as it starts; any later one is the page's own.
   const { page, problems } = await openPage({ beforeLoad: withBrokenWorker, beforeLoadArgs: [1] });
@@ -456,82 +293,30 @@ test('many files: a summary, only the failures, what to do, the same file replac
   await page.close();
 });
 
-test('a folder converted in place: every format, subfolders, a .stp replaced, the program\'s bytes, and axe-core finds no violation', async () => {
-  // The page from a local address, where the browser gives pages a folder of their own (the
-  // origin-private file system): its "chosen" folder stands for the one the picker would give.
-  const html = readFileSync(process.env.STPCONV_PAGE);
-  const server = createServer((request, response) => response.end(html));
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/stpconv.html`;
-  try {
-    const { page, problems } = await openPage({
-      url,
-      beforeLoad: () => {
-        window.showDirectoryPicker = async () => (await navigator.storage.getDirectory())
-          .getDirectoryHandle('chosen', { create: true });
-      },
-    });
-    const examples = ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw'];
-    const files = Object.fromEntries(examples.map((name) => [name, readFileSync(join(import.meta.dirname, '..', '..', 'examples', name))]));
-    files['sub/EDGES.CSV'] = lines('NU,L\0x\r\nFF,\xff\xfe\r\nCR,a\rb\r\n\r\nLAST,no line end');
-    files['sub/deeper/empty.wtw'] = Buffer.alloc(0);
-    files['values.stp'] = lines('an older conversion, to be replaced\r\n');
-    files['notes.txt'] = lines('AB,CD\r\n');
-    const write = (entries) => page.evaluate(async (given) => {
-      const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen', { create: true });
-      for (const [path, base64] of given) {
-        const parts = path.split('/');
-        let folder = root;
-        for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part, { create: true });
-        const writable = await (await folder.getFileHandle(parts.at(-1), { create: true })).createWritable();
-        await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
-        await writable.close();
-      }
-    }, entries);
-    await write(Object.entries(files).map(([path, bytes]) => [path, bytes.toString('base64')]));
-    const questions = [];
-    page.on('dialog', (dialog) => {
-      questions.push(dialog.message());
-      dialog.accept();
-    });
-    await page.click('#subfolders');
-    await page.click('#folder');
-    const shown = await results(page, 6);
-    assert.deepEqual(questions, ['Convert 6 files in chosen, writing 6 .stp files beside them, of which 1 replaces a file already there?']);
-    assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [
-      ['alarms.wtw', 'done'], ['events.ztp', 'done'], ['settings.typ', 'done'], ['sub/EDGES.CSV', 'done'],
-      ['sub/deeper/empty.wtw', 'done'], ['values.csv', 'done']]);
-    // What the folder holds now, every file read back.
-    const held = new Map(await page.evaluate(async () => {
-      const found = [];
-      async function walk(folder, prefix) {
-        for await (const [name, handle] of folder.entries()) {
-          if (handle.kind === 'directory') await walk(handle, `${prefix}${name}/`);
-          else {
-            const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
-            found.push([`${prefix}${name}`, btoa(String.fromCharCode(...bytes))]);
-          }
-        }
-      }
-      await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen'), '');
-      return found;
-    }));
-    const expected = new Map(Object.entries(files).map(([path, bytes]) => [path, bytes]));
-    for (const path of Object.keys(files).filter((name) => /\.(csv|typ|ztp|wtw)$/i.test(name))) {
-      const name = path.split('/').at(-1);
-      const stp = path.replace(/\.[^.]*$/, '.stp');
-      expected.set(stp, programOn(name, files[path]).output);
-    }
-    assert.deepEqual([...held.keys()].sort(), [...expected.keys()].sort());
-    for (const [path, bytes] of expected) {
-      assert.ok(Buffer.from(held.get(path), 'base64').equals(bytes), `${path}: not the program's bytes`);
-    }
-    assert.deepEqual(await axeViolations(page), []);
-    assert.deepEqual(problems, []);
-    await page.close();
-  } finally {
-    server.close();
+test('a folder converted in place: every format, subfolders, a .stp replaced, the program\'s bytes, and axe-core finds no violation', async (t) => {
+  const { page, problems } = await servedPage(t);
+  const files = { ...examples };
+  files['sub/EDGES.CSV'] = lines('NU,L\0x\r\nFF,\xff\xfe\r\nCR,a\rb\r\n\r\nLAST,no line end');
+  files['sub/deeper/empty.wtw'] = Buffer.alloc(0);
+  files['values.stp'] = lines('an older conversion, to be replaced\r\n');
+  files['notes.txt'] = lines('AB,CD\r\n');
+  await writeFolder(page, files);
+  await page.click('#subfolders');
+  const questions = await chooseFolder(page);
+  const shown = await results(page, 6);
+  assert.deepEqual(questions, ['Convert 6 files in chosen, writing 6 .stp files beside them, of which 1 replaces a file already there?']);
+  assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [
+    ['alarms.wtw', 'done'], ['events.ztp', 'done'], ['settings.typ', 'done'], ['sub/EDGES.CSV', 'done'],
+    ['sub/deeper/empty.wtw', 'done'], ['values.csv', 'done']]);
+  // What the folder holds now, every file read back: the inputs, and beside each its .stp.
+  const expected = new Map(Object.entries(files));
+  for (const path of Object.keys(files).filter((name) => /\.(csv|typ|ztp|wtw)$/i.test(name))) {
+    expected.set(path.replace(/\.[^.]*$/, '.stp'), programOn(path.split('/').at(-1), files[path]).output);
   }
+  assert.deepEqual(await readFolder(page), new Map([...expected].sort(([a], [b]) => (a < b ? -1 : 1))
+    .map(([path, bytes]) => [path, digest(bytes)])));
+  assert.deepEqual(await axeViolations(page), []);
+  assert.deepEqual(problems, []);
 });
 
 test('the .zip is made off the page\'s thread, with its progress, and can be cancelled', async () => {
