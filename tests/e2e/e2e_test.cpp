@@ -192,6 +192,16 @@ TEST(Names, ANameThatIsNotUtf8ConvertsOrIsReportedUnchanged) {
       EXPECT_EQ(prompt + "AB\tCD\r\n", r.output) << typed;
     }
   }
+  if (!testsNodeProgram()) return;
+  // Node's --title rewrites the arguments the system keeps: with the bytes given unknown, a name
+  // holding U+FFFD may be one Node changed, and is reported as Node gave it, never opened.
+  TempDir dir;
+  writeFile(dir / name, "AB,CD\r\n");
+  writeFile(dir / replaced, "XY,Z\r\n");
+  const RunResult r = runProgram({.arguments = {name}, .folder = dir.path(), .environment = {"NODE_OPTIONS=--title=stpconv-test"}});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("FAILED TO OPEN FILE: " + replaced, r.output);
+  EXPECT_FALSE(fs::exists(dir / "caf\xEF\xBF\xBD.stp"));
 }
 
 TEST(Names, AMissingNameIsReportedWhole) {

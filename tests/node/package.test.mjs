@@ -96,7 +96,12 @@ test('the lines passed over are counted and named, with why, in the words of the
     [3, 'short-key', 'fewer than 2 characters before the first comma'],
     [4, 'separator-last', "the comma is the line's last character, which every line drops"],
   ]);
-  assert.equal(Buffer.from(csv.passedOver[0].text).toString('latin1'), 'none\r');
+  assert.ok(Buffer.isBuffer(csv.passedOver[0].text) && Buffer.isBuffer(csv.output));
+  assert.equal(csv.passedOver[0].text.toString('latin1'), 'none\r');
+  // A NUL ends a line's text, for the rules and here: what follows it is not the line's.
+  const nul = await simd.convert(Buffer.from('AB\0,CD\r\nok,1\r\n', 'latin1'), 'csv');
+  assert.deepEqual(nul.passedOver.map(({ text, cut, reason, textEndsAtNul }) => [text.toString('latin1'), cut, reason, textEndsAtNul]),
+    [['AB', false, 'no-separator', true]]);
   const typ = await simd.convert(Buffer.from('none\r\n'), 'typ');
   assert.deepEqual(typ.passedOver.map(({ reason, why }) => [reason, why]), [['no-separator', 'no colon']]);
   const wtw = await simd.convert(Buffer.from('\r\nfirst\r\nsecond\r\nalone'), 'wtw');
@@ -110,9 +115,18 @@ test('the lines passed over are counted and named, with why, in the words of the
   }
 });
 
-test('failures reject with the program\'s message, and a failing source\'s own error comes through', async () => {
-  await assert.rejects(simd.convert(Buffer.from('a,b\r\n'), 'txt'), { message: 'FAILED TO RECOGNIZE FILE TYPE: TXT' });
-  await assert.rejects(simd.convert('a,b\r\n', 'csv'), TypeError);
+test('failures reject with the program\'s message and a code, and a failing source\'s own error comes through', async () => {
+  // A type is one of the four, in any letter case, and nothing else: no name, no path.
+  for (const type of ['txt', 'values.csv', 'dir/x.typ', '', '.csv']) {
+    await assert.rejects(simd.convert(Buffer.from('a,b\r\n'), type),
+      { message: `FAILED TO RECOGNIZE FILE TYPE: ${type.toUpperCase()}`, code: 'ERR_STPCONV_UNKNOWN_TYPE' }, type);
+  }
+  assert.equal((await simd.convert(Buffer.from('ab,cd\r\n'), 'CsV')).output.toString(), 'ab\tcd\r\n');
+  // Mistakes of type say what was given.
+  for (const [input, type, said] of [['a,b\r\n', 'csv', /it was a string/], [null, 'csv', /it was null$/],
+    [Buffer.from('a'), null, /^The type must be 'ztp', 'wtw', 'typ' or 'csv'; it was null$/], [Buffer.from('a'), 7, /it was number 7$/]]) {
+    await assert.rejects(simd.convert(input, type), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE', message: said });
+  }
   const broken = async function* () {
     yield Buffer.from('ab,cd\r\n');
     throw new Error('the disk went away');
