@@ -5,8 +5,16 @@
 // - The standard streams have a name that stat can follow where the system has one (/dev/fd/N,
 //   on Linux and macOS), so that the program can tell when its echo would reach a file of its
 //   own run.
+// - Reads and writes reach memory past 2 GiB (a line over 1 GiB lies there): the layer takes
+//   their addresses and sizes as signed numbers, which would name no place.
 Module.onRuntimeInitialized = () => {
   const nodeFs = require('fs');
+  for (const name of ['read', 'write']) {
+    const transfer = FS[name];
+    FS[name] = function (stream, buffer, offset, length, ...rest) {
+      return transfer.call(this, stream, buffer, offset >>> 0, length >>> 0, ...rest);
+    };
+  }
   const open = FS.open;
   FS.open = function () {
     const stream = open.apply(this, arguments);

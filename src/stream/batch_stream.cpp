@@ -77,14 +77,26 @@ std::span<char> BatchStream::makeRoomForRead() {
       block_.resize(withMargins(firstBlockSize_), InPlace::kMarginBefore + end_)) {
     blockSize_ = firstBlockSize_;
   }
-  // A line that fills the whole block has no LF yet; doubling keeps the cost
-  // of copying it linear in its length, however long it turns out to be.
-  if (end_ == blockSize_) {
-    const std::size_t bigger = blockSize_ * 2;
-    if (bigger <= blockSize_ || !block_.reserve(withMargins(bigger), InPlace::kMarginBefore + end_)) return {};
-    blockSize_ = bigger;
-  }
+  if (end_ == blockSize_ && !growBlock()) return {};
   return {data() + end_, blockSize_ - end_};
+}
+
+// A line that fills the whole block has no LF yet: the block grows by a
+// constant factor, which keeps the cost of copying the line linear in its
+// length, however long it turns out to be. Doubling first; where that much
+// cannot be had, half or a quarter as much again may still be (a 32-bit
+// address space, whose allocator gives no block of 2 GiB, or memory running
+// short), and holds a longer line than giving up would.
+bool BatchStream::growBlock() {
+  for (const std::size_t part : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+    const std::size_t bigger = blockSize_ + blockSize_ / part;
+    if (bigger <= blockSize_ || withMargins(bigger) < bigger) continue;  // past what a size can say
+    if (block_.reserve(withMargins(bigger), InPlace::kMarginBefore + end_)) {
+      blockSize_ = bigger;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool BatchStream::takeBatch(LineBatch& batch) {

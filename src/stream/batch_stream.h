@@ -57,6 +57,7 @@ class BatchStream {
   enum class Read { Some, End, Failed, NoMemory, NothingYet };
   [[nodiscard]] Read readMore();
   [[nodiscard]] std::span<char> makeRoomForRead();
+  [[nodiscard]] bool growBlock();
   [[nodiscard]] bool takeBatch(LineBatch& batch);
   [[nodiscard]] char* data() const { return block_.data() + InPlace::kMarginBefore; }
   void dropConverted();

@@ -76,7 +76,8 @@ TEST(LargeFile, Over4GiBThroughPipesConvertsRightInConstantMemory) {
 // Under a limit of about 440 MiB of address space: the block that holds a
 // line doubles until the line fits, and every line is converted where it
 // lies, its fields moved or rotated there, so a line that can be held can be
-// converted.
+// converted. Under about 700 MiB, a 256 MiB block cannot double (768 MiB
+// with the old one), but can grow by half.
 TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
   if (const std::string why = whyMemoryLimitsCannotBeTested(); !why.empty()) GTEST_SKIP() << why;
   constexpr unsigned long kLimit = 450000UL * 1024;
@@ -86,6 +87,7 @@ TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
     std::size_t lineLength;
     std::string wantEnd;  // how standard output ends
     std::string wantFileStart;
+    unsigned long limit = kLimit;
   };
   const Case cases[] = {
       {"a 200 MiB CSV line", "in.csv", "AB,cde\r\n", 200u << 20, "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv"},
@@ -94,11 +96,13 @@ TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
       {"a 200 MiB WTW first line", "in.wtw", "", 200u << 20, "v\r\n", "EF,ghi\tKEY,vvv"},
       {"a 300 MiB line cannot be held", "in.csv", "AB,cde\r\n", 300u << 20, "\r\nOUT OF MEMORY: in.csv",
        "AB\tcde\r\n"},
+      {"a 300 MiB line, with room for half as much again", "in.csv", "AB,cde\r\n", 300u << 20,
+       "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv", 720000UL * 1024},
   };
   for (const auto& c : cases) {
     TempDir dir;
     writeFile(dir / c.name, c.before + "KEY," + std::string(c.lineLength, 'v') + "\r\nEF,ghi\r\n");
-    const RunResult r = runProgram({.arguments = {c.name}, .folder = dir.path(), .memoryLimit = kLimit});
+    const RunResult r = runProgram({.arguments = {c.name}, .folder = dir.path(), .memoryLimit = c.limit});
     std::filesystem::remove(dir / c.name);
     EXPECT_EQ(0, r.exitStatus) << c.what;
     EXPECT_TRUE(r.output.ends_with(c.wantEnd)) << c.what;
