@@ -1,13 +1,13 @@
 // The npm package beside the Linux program: its library gives the program's bytes for every
 // file, in one piece or in chunks cut anywhere, on WebAssembly SIMD and portable alike; it names
 // the lines the rule passed over as the page does; it fails with the program's messages and lets
-// a failing source's error through; and the README's example runs as written.
+// a failing source's error through; and every example of both READMEs runs as written.
 //
 // Run by CTest (node/CMakeLists.txt), which sets STPCONV_PACKAGE (the package's folder, as npm
 // packs it), STPCONV_NATIVE (the Linux program) and STPCONV_SOURCE (the project's folder).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -152,18 +152,28 @@ test('conversions under way at the same time keep their outputs apart', async ()
   inputs.forEach(([type, bytes], i) => assert.ok(results[i].equals(nativeConversion(bytes, type)), type));
 });
 
-test('the README\'s example runs as written', () => {
-  const readme = readFileSync(join(source, 'README.md'), 'utf8');
-  const section = readme.slice(readme.indexOf('## From JavaScript'));
-  const example = section.match(/```js\n([\s\S]*?)```/)[1];
-  const dir = join(work, 'example');
-  mkdirSync(join(dir, 'node_modules'), { recursive: true });
-  symlinkSync(packageDir, join(dir, 'node_modules', 'stpconv'));
-  cpSync(join(source, 'examples', 'values.csv'), join(dir, 'values.csv'));
-  writeFileSync(join(dir, 'example.mjs'), example);
-  const run = spawnSync(process.execPath, ['example.mjs'], { cwd: dir, encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  assert.ok(readFileSync(join(dir, 'values.stp')).equals(nativeConversion(readFileSync(join(dir, 'values.csv')), 'csv')));
+// Every JavaScript example of both READMEs, run as written, in a folder holding the examples:
+// each ends well, and every .stp it writes holds the program's bytes.
+test('every README example runs as written', () => {
+  const examples = ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw'];
+  const blocks = ['README.md', join('node', 'README.md')].flatMap((readme) =>
+    Array.from(readFileSync(join(source, readme), 'utf8').matchAll(/```js\n([\s\S]*?)```/g), (match) => [readme, match[1]]));
+  assert.ok(blocks.length >= 6, `only ${blocks.length} examples found`);
+  for (const [i, [readme, code]] of blocks.entries()) {
+    const dir = join(work, `example-${i}`);
+    mkdirSync(join(dir, 'node_modules'), { recursive: true });
+    symlinkSync(packageDir, join(dir, 'node_modules', 'stpconv'));
+    for (const name of examples) cpSync(join(source, 'examples', name), join(dir, name));
+    const script = code.includes('require(') ? 'example.cjs' : 'example.mjs';
+    writeFileSync(join(dir, script), code);
+    const run = spawnSync(process.execPath, [script], { cwd: dir, encoding: 'utf8' });
+    assert.equal(run.status, 0, `${readme}, example ${i}:\n${code}\n${run.stderr}`);
+    for (const name of examples) {
+      const stp = join(dir, name.replace(/\.\w+$/, '.stp'));
+      if (!existsSync(stp)) continue;
+      assert.ok(readFileSync(stp).equals(nativeConversion(readFileSync(join(dir, name)), name.split('.')[1])), `${readme}, example ${i}: ${stp}`);
+    }
+  }
 });
 
 test('the command converts as the Linux program does, in either build', () => {
