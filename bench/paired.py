@@ -25,6 +25,7 @@ class Run:
     wall: float
     user: float
     sys: float
+    rss_kib: int = 0  # peak resident memory
 
 
 def run_once(cmd: Command, cwd: str) -> Run:
@@ -46,7 +47,7 @@ def run_once(cmd: Command, cwd: str) -> Run:
             stdin.close()
     if proc.returncode != 0:
         raise RuntimeError(f"{cmd.name} exited with {proc.returncode}")
-    return Run(wall, usage.ru_utime, usage.ru_stime)
+    return Run(wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss)
 
 
 @dataclass
@@ -72,6 +73,7 @@ class Comparison:
             "wall": statistics.median(r.wall for r in runs),
             "user": statistics.median(r.user for r in runs),
             "sys": statistics.median(r.sys for r in runs),
+            "rss_kib": max(r.rss_kib for r in runs),
         }
 
 

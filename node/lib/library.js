@@ -125,6 +125,20 @@ module.exports = function makeLibrary({ fs, randomBytes, Transform, addAbortSign
     return new Promise((resolve) => setImmediate(resolve));
   }
 
+  // Lets the event loop run once this long has passed since it last did: often enough that
+  // timers and I/O wait no longer than this, seldom enough to cost next to nothing.
+  const kBreathEveryMs = 5;
+  class Breather {
+    constructor() {
+      this.last = performance.now();
+    }
+
+    now() {
+      if (performance.now() - this.last < kBreathEveryMs) return undefined;
+      return breathe().then(() => { this.last = performance.now(); });
+    }
+  }
+
   function* piecesOf(bytes) {
     for (let at = 0; at < bytes.length; at += kPieceBytes) yield bytes.subarray(at, at + kPieceBytes);
   }
@@ -257,6 +271,7 @@ module.exports = function makeLibrary({ fs, randomBytes, Transform, addAbortSign
     const deliverOutput = async () => {
       for (const part of conversion.takeOutput()) await untilAborted(deliver(part), signal);
     };
+    const breather = new Breather();
     try {
       for (;;) {
         const { value, done } = await untilAborted(chunks.next(), signal);
@@ -267,7 +282,7 @@ module.exports = function makeLibrary({ fs, randomBytes, Transform, addAbortSign
         for (const piece of piecesOf(asBytes(value, 'Each chunk of the source'))) {
           conversion.feed(piece);
           await deliverOutput();
-          await untilAborted(breathe(), signal);
+          await untilAborted(breather.now(), signal);
         }
       }
       const summary = conversion.finish();
