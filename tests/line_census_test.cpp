@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +172,107 @@ TEST(LineCensus, AgreesWithTheConversionOnRandomInputs) {
       }
     }
   }
+}
+
+// "lf=N nul=N bom wide=E" for what the census noted of the input (a "!" after E: by its
+// byte-order mark), read `readSize` bytes at a time.
+std::string notesOf(std::string_view input, std::size_t readSize) {
+  LineCensus census(FileType::Csv);
+  for (std::size_t at = 0; at < input.size(); at += readSize) census.take(input.substr(at, readSize));
+  census.finish();
+  const InputNotes notes = census.notes();
+  std::string said;
+  if (notes.linesEndingInLfAlone != 0) said += " lf=" + std::to_string(notes.linesEndingInLfAlone);
+  if (notes.linesEndingAtNul != 0) said += " nul=" + std::to_string(notes.linesEndingAtNul);
+  if (notes.utf8ByteOrderMark) said += " bom";
+  if (notes.wide != WideEncoding::None) said += " wide=" + std::to_string(static_cast<int>(notes.wide)) + (notes.wideByOrderMark ? "!" : "");
+  return said.empty() ? said : said.substr(1);
+}
+
+// Text in UTF-16 or UTF-32, without a byte-order mark: each character as `width` bytes, its byte
+// first or last.
+std::string widened(std::string_view text, std::size_t width, bool littleEndian) {
+  std::string wide;
+  for (const char c : text) {
+    std::string character(width, '\0');
+    character[littleEndian ? 0 : width - 1] = c;
+    wide += character;
+  }
+  return wide;
+}
+
+TEST(LineCensus, NotesWhatAPersonShouldKnowOfTheInputWhereverTheReadsCut) {
+  // WideEncoding: 1 UTF-16 little-endian, 2 big-endian, 3 UTF-32 little-endian, 4 big-endian.
+  const std::string text = "KEY,value\r\nOTHER,more\r\n";
+  struct Case {
+    std::string input, want;
+  };
+  const Case cases[] = {
+      {text, ""},
+      {"AB,CD\nEF,GH\r\nIJ,KL\n", "lf=2"},
+      {"\n\r\n\n", "lf=2"},  // empty lines end too
+      {"AB,CD\r\r\n", ""},    // a CR before the LF is all it takes
+      {std::string(63, 'x') + "\r\n" + std::string(62, 'y') + "\n", "lf=1"},  // a CR as a chunk's last byte
+      {"AB\0,CD\r\nEF,GH\r\nI\0J\r\nlast\0"s, "nul=3"},
+      {"\xEF\xBB\xBFKEY,V\r\n", "bom"},
+      // Wide text has NULs in every line, and a NUL before each LF.
+      {"\xFF\xFE" + widened(text, 2, true), "lf=2 nul=3 wide=1!"},
+      {"\xFE\xFF" + widened(text, 2, false), "lf=2 nul=2 wide=2!"},
+      {"\xFF\xFE\0\0"s + widened(text, 4, true), "lf=2 nul=3 wide=3!"},
+      {"\0\0\xFE\xFF"s + widened(text, 4, false), "lf=2 nul=2 wide=4!"},
+      {widened(text, 2, true), "lf=2 nul=3 wide=1"},
+      {widened(text, 2, false), "lf=2 nul=2 wide=2"},
+      {widened(text, 4, true), "lf=2 nul=3 wide=3"},
+      {widened(text, 4, false), "lf=2 nul=2 wide=4"},
+      {widened("AB,C", 2, true), "nul=1"},  // too short to tell
+      {"\xFF\xFE", "wide=1!"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t read : {c.input.size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+      EXPECT_EQ(c.want, notesOf(c.input, read)) << c.input << " read " << read;
+    }
+  }
+}
+
+// On random files cut anywhere, the lines the census says end in LF alone, or hold a NUL, are
+// those a plain count finds.
+TEST(LineCensus, CountsLfAloneAndNulLinesAsAPlainCountDoes) {
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 300; ++round) {
+    const std::string input = testing::randomInput(random, 5000);
+    std::uint64_t lfAlone = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) lfAlone += input[i] == '\n' && (i == 0 || input[i - 1] != '\r');
+    std::uint64_t withNul = 0;
+    for (const std::string_view line : rawLines(input)) withNul += line.find('\0') != std::string_view::npos;
+    LineCensus census(testing::kFileTypes[round % 4].first);
+    const std::size_t read = 1 + random() % 200;
+    for (std::size_t at = 0; at < input.size(); at += read) census.take(std::string_view(input).substr(at, read));
+    census.finish();
+    EXPECT_EQ(lfAlone, census.notes().linesEndingInLfAlone) << "round " << round;
+    EXPECT_EQ(withNul, census.notes().linesEndingAtNul) << "round " << round;
+  }
+}
+
+// The words for each note, as the page and the Node library give them.
+TEST(InputNotes, AreSaidInWords) {
+  std::array<NoteWords, 4> words;
+  const auto said = [&](const InputNotes& notes) {
+    std::string all;
+    for (std::size_t i = 0, n = describeNotes(notes, words); i < n; ++i) {
+      all += std::string(words[i].name) + ": " + std::string(words[i].words.view()) + "\n";
+    }
+    return all;
+  };
+  EXPECT_EQ("", said({}));
+  EXPECT_EQ("lf-alone: 1 line ends in LF alone, with no CR before it: every line's last character is dropped, so it "
+            "loses a real one.\nnul: 12,345 lines hold a NUL, which ends a line's text: what follows the NUL is not "
+            "converted.\nutf8-bom: The file begins with a UTF-8 byte-order mark: its three bytes are part of the first "
+            "line's text, and so of its output.\n",
+            said({.linesEndingInLfAlone = 1, .linesEndingAtNul = 12345, .utf8ByteOrderMark = true}));
+  // A wide file is told that alone: its NULs and line ends follow from it.
+  EXPECT_EQ("wide: The file is in UTF-16 (little-endian), as its NULs show: stpconv converts 8-bit text, in which a NUL "
+            "ends a line's text, so little of it converts as meant. Save it as UTF-8 and convert it again.\n",
+            said({.linesEndingInLfAlone = 5, .linesEndingAtNul = 9, .wide = WideEncoding::Utf16LittleEndian}));
 }
 
 }  // namespace

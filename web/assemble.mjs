@@ -3,7 +3,7 @@
 // reader and the worker's glue) and the licence and notices of all it holds put in, under a Content-Security-Policy that lets exactly these
 // pieces run and loads or sends nothing anywhere.
 //
-// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY ZIP_WRITER ZIP_WORKER SCRIPT MODULE[|MODULE...] READER
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY ZIP_WRITER ZIP_WORKER SCRIPT[|SCRIPT...] MODULE[|MODULE...] READER
 //                          WORKER LICENSE NOTICES VERSION OUTPUT
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -26,7 +26,8 @@ const pieces = {
   STYLE: inline(read(style), 'style', 'the style'),
   // Not run here either: the page starts the zip worker from it.
   ZIPWORKER: inline([library, zipWriter, zipWorker].map(read).join('\n'), 'script', "the zip worker's source"),
-  SCRIPT: inline(read(script), 'script', "the page's script"),
+  // The page's script, from its files in order, each using those before it.
+  SCRIPT: inline(script.split('|').map(read).join('\n'), 'script', "the page's script"),
   // Not run here: the page starts the worker from it.
   WORKER: inline([...modules.split('|'), reader, worker].map(read).join('\n'), 'script', "the worker's source"),
   LICENSE: escaped(read(license)),

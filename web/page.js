@@ -1,300 +1,264 @@
-// The page: takes files from the file input, or dropped anywhere on it, has the worker convert
-// each one with stpconv's own conversion, and shows each file's result: its .stp to download, its
-// first output lines, and the lines its rule passed over, with why. Nothing leaves the browser.
+// The page: takes files from the file input, dropped anywhere on it, or from a chosen folder, has
+// the worker convert each one with stpconv's own conversion, and keeps the list of them: each
+// file's entry (page_entry.js) with its .stp, a summary, a .zip of them all. Nothing leaves the
+// browser. A thousand files are one step: their entries are made and sent to the worker a batch
+// at a time, the summary is counted as files finish, not over the list, and the status speaks
+// once an action begins and once it ends.
 'use strict';
 (() => {
-  const workerSource = document.getElementById('worker-source').textContent;
-  const workerURL = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+  const { element, grouped, plural } = pageText;
+  const workerURL = URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
   const results = document.getElementById('results');
+  const resultsHeading = document.getElementById('results-heading');
   const status = document.getElementById('status');
+  const firstFailureButton = document.getElementById('first-failure');
   const zipButton = document.getElementById('zip');
   const drop = document.getElementById('drop');
-  const decoder = new TextDecoder('utf-8');
-  const kPreviewLines = 12;
-  const grouping = new Intl.NumberFormat('en-US');
-  const entries = new Map();  // id -> {item, state, progress, name, path, source}, and once converted {blob, outputName}
+  const summary = document.getElementById('summary');
+  const summaryText = document.getElementById('summary-text');
+  const onlyFailures = document.getElementById('only-failures');
+  const noFailure = document.getElementById('no-failure');
+  const restartButton = element('button', { id: 'restart', type: 'button', textContent: 'Start the converter again' });
+
+  const entries = new Map();  // id -> entry: {id, name, path, source, state, item (once shown), ...}
   const byKey = new Map();  // an entry's source's key -> the entry
+  const counts = { converting: 0, done: 0, failed: 0 };
   let nextId = 0;
-  let pending = 0;
+  let pending = 0;  // files sent to the worker, not yet answered
   let worker = null;
   // The converter: whether it has started, the file it is converting, and once it cannot convert
   // (it could not start, or stopped), why, which every file fails with until it is started again.
   const converter = { ready: false, inFlight: null, failure: null };
-  let zipping = false;
-  const summary = document.getElementById('summary');
-  const summaryText = document.getElementById('summary-text');
-  const onlyFailures = document.getElementById('only-failures');
-  const restartButton = element('button', { id: 'restart', type: 'button', textContent: 'Start the converter again' });
-
-  function element(tag, properties = {}, children = []) {
-    const made = Object.assign(document.createElement(tag), properties);
-    for (const child of children) made.append(child);
-    return made;
-  }
-
-  // Text, with the characters that do not show made visible: a TAB as an arrow, any other
-  // control character by its name (C1 controls, which Windows-1252 leaves for five bytes, by their
-  // byte). Output lines keep their line breaks.
-  const controlNames = { 0: 'NUL', 13: 'CR', 26: 'SUB', 27: 'ESC', 127: 'DEL' };
-  function visibleText(text, outputLines) {
-    const shown = document.createDocumentFragment();
-    const pattern = outputLines ? /[\0-\x09\x0b-\x1f\x7f-\x9f]/g : /[\0-\x1f\x7f-\x9f]/g;
-    let at = 0;
-    for (const match of text.matchAll(pattern)) {
-      shown.append(text.slice(at, match.index));
-      const code = match[0].charCodeAt(0);
-      const name = code === 9 ? '\u2192'
-        : controlNames[code] ?? (code < 32 ? `^${String.fromCharCode(64 + code)}` : `x${code.toString(16).toUpperCase()}`);
-      shown.append(element('span', { className: code === 9 ? 'tab' : 'ctl', textContent: name, title: `byte ${code}` }));
-      at = match.index + 1;
-    }
-    shown.append(text.slice(at));
-    return shown;
-  }
-
-  // A file's bytes as a text editor shows them: UTF-8 where all of them shown are valid UTF-8,
-  // else Windows-1252. (A cut at the end of a piece may fall inside a character.)
-  function textDecoderFor(pieces) {
-    const strict = new TextDecoder('utf-8', { fatal: true });
-    try {
-      for (const piece of pieces) strict.decode(piece, { stream: true });
-      return (bytes) => new TextDecoder('utf-8').decode(bytes, { stream: true });
-    } catch {
-      const windows1252 = new TextDecoder('windows-1252');
-      return (bytes) => windows1252.decode(bytes);
-    }
-  }
-
-  // Output lines split at CR LF: the whole ones, and the start of one the preview cut, if any.
-  function splitLines(bytes) {
-    const lines = [];
-    let start = 0;
-    for (let i = 0; i + 1 < bytes.length; ++i) {
-      if (bytes[i] === 13 && bytes[i + 1] === 10) {
-        lines.push(bytes.subarray(start, i));
-        start = i + 2;
-        ++i;
-      }
-    }
-    return { lines, rest: bytes.subarray(start) };
-  }
-
-  const grouped = (count) => grouping.format(count);
-
-  // A size in bytes, in KB, MB or GB (of 1,000) beyond a thousand, the exact count beside it.
-  function sizeText(bytes) {
-    if (bytes < 1000) return plural(bytes, 'byte', 'bytes');
-    const units = ['KB', 'MB', 'GB', 'TB'];
-    let unit = 0;
-    let size = bytes / 1000;
-    while (size >= 1000 && unit < units.length - 1) {
-      size /= 1000;
-      ++unit;
-    }
-    return `${size.toFixed(1)} ${units[unit]}, ${grouped(bytes)} bytes`;
-  }
+  // The files chosen since the page was last idle: how many, and how many converted and failed.
+  let action = null;
 
   function announce(text) {
     status.textContent = text;
   }
 
-  function plural(count, one, many) {
-    return `${grouping.format(count)} ${count === 1 ? one : many}`;
+  // ---- The list, shown and sent a batch at a time.
+
+  // Entries waiting to be shown (and sent to the worker), in order; each may replace the item of
+  // an earlier entry of its key, where it stands.
+  const waiting = [];
+  let showing = false;
+  const kBatchMs = 12;  // each batch a task of about this long, well below the 50 ms of a long one
+
+  function showWaiting() {
+    const started = performance.now();
+    const list = document.createDocumentFragment();
+    const sends = [];
+    while (waiting.length > 0 && performance.now() - started < kBatchMs) {
+      const { entry, replacing } = waiting.shift();
+      if (!entries.has(entry.id)) continue;  // removed meanwhile
+      entry.item = itemOf(entry);
+      if (replacing?.isConnected) replacing.replaceWith(entry.item);
+      else list.append(entry.item);
+      if (entry.state === 'converting') sends.push(messageFor(entry));
+    }
+    results.append(list);
+    if (sends.length > 0) worker.postMessage({ batch: sends });
+    refresh();
+    if (waiting.length > 0) {
+      setTimeout(showWaiting, 0);
+    } else {
+      showing = false;
+      // On a small screen, the summary comes into view, the list's state at a glance.
+      if (!summary.hidden) summary.scrollIntoView({ block: 'nearest' });
+    }
+  }
+
+  function showSoon() {
+    if (showing) return;
+    showing = true;
+    setTimeout(showWaiting, 0);
+  }
+
+  function messageFor({ id, name, source: { file, handle, folder } }) {
+    return handle ? { id, handle, folder, name } : { id, file, name };
   }
 
   // Files to convert: each a File (chosen or dropped), or {handle, folder, path, name, key,
   // outputName, outputExisted} for one in a chosen folder, whose output is written beside it, or
   // such a file with `notConverted` saying why it is not. An entry is known by its key: a file
   // chosen by its name, one in a folder by the folder and its path there; chosen again, it
-  // replaces its entry where it stands.
+  // replaces its entry where it stands, with `note` under it.
   function addFiles(files, note = 'Chosen again: this replaces its earlier entry.') {
     const list = Array.from(files, (chosen) => (chosen instanceof File
       ? { file: chosen, name: chosen.name, path: chosen.name, key: `file:${chosen.name}` } : chosen));
     if (list.length === 0) return;
+    if (pending === 0) action = { files: 0, done: 0, failed: 0, only: null };
+    action.files += list.length;
+    action.only = action.files === 1 ? list[0] : null;
     for (const source of list) {
-      const { path, name } = source;
-      const id = nextId++;
-      const progress = element('progress', { max: Math.max(source.file?.size ?? 1, 1), value: 0 });
-      progress.setAttribute('aria-label', `Converting ${name}`);
-      const state = element('p', { className: 'state', textContent: 'Converting\u2026' });
-      const remove = element('button', { type: 'button', className: 'remove', textContent: 'Cancel' });
-      remove.setAttribute('aria-label', `Cancel ${name}`);
-      const item = element('li', {}, [remove, element('h3', { textContent: path }), state, progress]);
-      item.dataset.file = path;
-      item.dataset.state = 'converting';
-      const entry = { id, item, state, progress, name, path, source, remove };
-      remove.addEventListener('click', () => {
-        removeEntry(entry);
-        announce(`${path}: removed.`);
-      });
+      const entry = { id: nextId++, name: source.name, path: source.path, source, state: 'converting', item: null };
+      ++counts.converting;
       const earlier = byKey.get(source.key);
+      entries.set(entry.id, entry);
       if (earlier) {
-        earlier.item.replaceWith(item);
-        removeEntry(earlier);
-        if (note) state.after(element('p', { className: 'note', textContent: note }));
+        entry.note = note;
+        removeEntry(earlier, { keepItem: true });
+        // Where the earlier one stands, or is still to stand.
+        const slot = earlier.item ? -1 : waiting.findIndex((shown) => shown.entry === earlier);
+        if (slot !== -1) waiting[slot] = { entry, replacing: waiting[slot].replacing };
+        else waiting.push({ entry, replacing: earlier.item });
       } else {
-        results.append(item);
+        waiting.push({ entry, replacing: null });
       }
-      entries.set(id, entry);
       byKey.set(source.key, entry);
-      listChanged();
       if (source.notConverted) {
-        showFailed(entry, { message: source.notConverted, what: 'same-output' });
+        failed(entry, { message: source.notConverted, what: 'same-output' });
       } else if (converter.failure) {
-        showFailed(entry, converter.failure);
+        failed(entry, converter.failure);
       } else {
         ++pending;
-        const { file, handle, folder } = source;
-        worker.postMessage(handle ? { id, handle, folder, name } : { id, file, name });
       }
     }
+    showSoon();
     announce(converter.failure?.message ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
+    if (pending === 0) actionEnded();
   }
 
-  // Takes a file off the list; one still converting is cancelled.
-  function removeEntry(entry) {
-    if (entry.item.dataset.state === 'converting' && !converter.failure) {
+  // The entry's item: its name, what it stands at, and a button to take it off the list.
+  function itemOf(entry) {
+    const item = element('li', { tabIndex: -1 });
+    item.dataset.file = entry.path;
+    const remove = element('button', { type: 'button', className: 'remove' });
+    remove.addEventListener('click', () => {
+      const next = nextShown(item);
+      removeEntry(entry);
+      announce(`${entry.path}: removed.`);
+      (next ?? resultsHeading).focus();
+    });
+    const state = element('p', { className: 'state' });
+    item.append(remove, element('h3', { id: `name-${entry.id}`, textContent: entry.path }), state);
+    if (entry.note) item.append(element('p', { className: 'note', textContent: entry.note }));
+    fillItem(entry, item);
+    return item;
+  }
+
+  // The item after `item` that is shown (the failures alone may be).
+  function nextShown(item) {
+    let next = item.nextElementSibling;
+    while (next && next.offsetParent === null) next = next.nextElementSibling;
+    return next;
+  }
+
+  // Shows the entry's state in its item: converting, converted or failed.
+  function fillItem(entry, item) {
+    const [remove, , state] = item.children;
+    item.dataset.state = entry.state;
+    const label = entry.state === 'converting' ? 'Cancel' : 'Remove';
+    remove.textContent = label;
+    remove.setAttribute('aria-label', `${label} ${entry.name}`);
+    if (entry.state === 'converting') {
+      state.textContent = 'Converting\u2026';
+      const progress = element('progress', { max: Math.max(entry.source.file?.size ?? 1, 1), value: 0 });
+      progress.setAttribute('aria-label', `Converting ${entry.name}`);
+      item.append(progress);
+      return;
+    }
+    item.querySelector('progress')?.remove();
+    if (entry.state === 'failed') {
+      state.textContent = entry.message;
+      item.dataset.what = entry.what;
+      const todo = pageEntry.whatToDo(entry.what);
+      if (todo) state.after(element('p', { className: 'what-to-do', textContent: todo }));
+      return;
+    }
+    const shown = pageEntry.converted(entry.result, entry.name, entry.id);
+    entry.link = shown.link;
+    state.textContent = shown.state;
+    item.append(...shown.parts);
+    // How long reading the file, converting and making the Blob took, for bench/page-speed.
+    item.dataset.timings = JSON.stringify(entry.result.timings);
+    item.dataset.variant = entry.result.variant;  // which build converted it: simd or portable
+  }
+
+  function settle(entry, state) {
+    --counts[entry.state];
+    ++counts[state];
+    entry.state = state;
+    if (entry.item) fillItem(entry, entry.item);
+    refreshSoon();
+  }
+
+  function converted(entry, result) {
+    entry.result = result;
+    entry.blob = result.blob;
+    entry.outputName = new TextDecoder().decode(result.outputName);
+    if (action) ++action.done;
+    settle(entry, 'done');
+  }
+
+  function failed(entry, result) {
+    entry.message = pageEntry.failureMessage(result);
+    entry.what = result.what;
+    if (action) ++action.failed;
+    settle(entry, 'failed');
+  }
+
+  // Takes a file off the list; one still converting is cancelled. With `keepItem`, its item stays
+  // until the entry replacing it takes its place.
+  function removeEntry(entry, { keepItem = false } = {}) {
+    if (entry.state === 'converting' && !converter.failure && !entry.source.notConverted) {
       worker.postMessage({ cancel: entry.id });
       --pending;
+      if (action) --action.files;
     }
-    entry.item.remove();
+    if (!keepItem) entry.item?.remove();
     if (entry.link) URL.revokeObjectURL(entry.link);
+    --counts[entry.state];
     entries.delete(entry.id);
     if (byKey.get(entry.source.key) === entry) byKey.delete(entry.source.key);
-    listChanged();
+    refreshSoon();
+    if (pending === 0 && action && !keepItem) actionEnded();
   }
 
-  // A .zip is of the files listed when it was made: once the list changes, its link goes.
-  // The summary counts the list.
-  function listChanged() {
-    const counts = { done: 0, failed: 0, converting: 0 };
-    for (const entry of entries.values()) ++counts[entry.item.dataset.state];
+  // ---- What the page says of the list: the summary, the failures alone, the .zip's state.
+
+  let refreshing = false;
+  function refreshSoon() {
+    if (refreshing) return;
+    refreshing = true;
+    setTimeout(refresh, 0);
+  }
+
+  function refresh() {
+    refreshing = false;
     const parts = [`${grouped(counts.done)} converted`, `${grouped(counts.failed)} failed`];
     if (counts.converting > 0) parts.push(`${grouped(counts.converting)} converting`);
     summaryText.textContent = parts.join(', ');
     summary.hidden = entries.size === 0;
-    if (counts.failed === 0 && onlyFailures.getAttribute('aria-pressed') === 'true') onlyFailures.click();
-    const link = document.getElementById('zip-link');
-    if (link) {
-      URL.revokeObjectURL(link.href);
-      if (link.previousSibling?.nodeType === Node.TEXT_NODE) link.previousSibling.remove();  // the space before it
-      link.remove();
-    }
-    zipButton.disabled = zipping || !Array.from(entries.values()).some((entry) => entry.blob);
+    noFailure.hidden = !(onlyFailures.getAttribute('aria-pressed') === 'true' && counts.failed === 0 && entries.size > 0);
+    zip.refresh();
   }
 
-  function showDone(entry, result) {
-    const { item, state, progress, name } = entry;
-    const outputName = decoder.decode(result.outputName);
-    entry.blob = result.blob;
-    entry.outputName = outputName;
-    progress.remove();
-    if (result.blob) {
-      state.textContent = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
-      entry.link = URL.createObjectURL(result.blob);
-      const link = element('a', { className: 'download', href: entry.link, textContent: `Download ${outputName}` });
-      link.download = outputName;
-      item.append(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
+  // An action has ended (every file it chose has converted or failed): the status says how it went,
+  // once, and where a file failed, the way to the first failure is offered.
+  function actionEnded() {
+    const { files, done, failed: failures, only } = action;
+    action = null;
+    if (files === 0) return;
+    const entry = only ? byKey.get(only.key) : null;
+    if (entry && entry.state === 'done') {
+      announce(`${entry.path}: converted into ${entry.outputName}.`);
+    } else if (entry && entry.state === 'failed') {
+      announce(`${entry.path}: ${entry.message}`);
     } else {
-      state.textContent = `Converted into ${outputName}, written beside it (${sizeText(result.outputBytes)}).`;
+      announce(`${grouped(done)} converted, ${grouped(failures)} failed.`);
     }
-    const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
-    if (result.outputBytes > 0) {
-      // The first lines, whole; where fewer, the start of the next, as far as the preview holds it.
-      const { lines: whole, rest } = splitLines(result.preview);
-      const shownLines = whole.slice(0, kPreviewLines).map((line) => asText(line));
-      const complete = result.outputBytes === result.preview.length && whole.length <= kPreviewLines;
-      let cut = false;
-      if (shownLines.length < kPreviewLines && rest.length > 0) {
-        shownLines.push(asText(rest[rest.length - 1] === 13 ? rest.subarray(0, -1) : rest));
-        cut = true;
-      }
-      const pre = element('pre', { className: 'preview' });
-      pre.append(visibleText(shownLines.join('\n'), true));
-      if (cut) pre.append(element('span', { className: 'cut', textContent: '\u2026', title: 'the line goes on' }));
-      pre.setAttribute('aria-label', `The first output lines of ${outputName}`);
-      pre.tabIndex = 0;
-      const heading = complete ? 'Its output:'
-        : shownLines.length === 1 ? 'Its first output line:' : `Its first ${grouped(shownLines.length)} output lines:`;
-      item.append(element('p', { textContent: heading }), pre);
-    }
-    const passedOver = element('p', { className: 'passed-count' });
-    passedOver.dataset.passedOver = String(result.passedOver);
-    passedOver.textContent = result.passedOver === 0
-      ? 'The rule passed over no line.'
-      : `The rule passed over ${plural(result.passedOver, 'line', 'lines')}` +
-        (result.passedOver > result.lines.length ? `; the first ${result.lines.length}:` : ':');
-    item.append(passedOver);
-    if (result.lines.length > 0) {
-      const body = element('tbody');
-      for (const line of result.lines) {
-        const text = element('td', { className: 'line-text' });
-        text.append(visibleText(asText(line.text), false));
-        if (line.cut) text.append('\u2026');
-        const row = element('tr', {}, [element('td', { textContent: grouped(line.number) }), text,
-          element('td', { textContent: decoder.decode(line.why) + (line.note ? ` (${line.note})` : '') })]);
-        row.dataset.line = String(line.number);
-        row.dataset.reason = String(line.reason);
-        body.append(row);
-      }
-      const head = element('thead', {}, [element('tr', {}, [
-        element('th', { scope: 'col', textContent: 'Line' }), element('th', { scope: 'col', textContent: 'Text' }),
-        element('th', { scope: 'col', textContent: 'Why' })])]);
-      const table = element('table', { className: 'passed' }, [
-        element('caption', { textContent: `Lines of ${name} passed over` }), head, body]);
-      item.append(table);
-    }
-    // How long reading the file, converting and making the Blob took, for bench/page-speed.
-    item.dataset.timings = JSON.stringify(result.timings);
-    item.dataset.variant = result.variant;  // which build converted it: simd or portable
-    item.dataset.state = 'done';
-    settled(entry);
-    listChanged();
-    return `${entry.path}: converted into ${outputName}` +
-      (result.passedOver > 0 ? `, ${plural(result.passedOver, 'line', 'lines')} passed over.` : '.');
+    firstFailureButton.hidden = failures === 0;
   }
 
-  // A file no longer converting can only be removed.
-  function settled(entry) {
-    entry.remove.textContent = 'Remove';
-    entry.remove.setAttribute('aria-label', `Remove ${entry.name}`);
-  }
+  firstFailureButton.addEventListener('click', () => {
+    const first = results.querySelector('li[data-state="failed"]');
+    if (!first) return;
+    first.scrollIntoView({ block: 'start' });
+    first.focus();
+  });
 
-  // Under each failure, what to do about it, in one sentence: by what failed, as the converter
-  // names it ("open", "read", ...), or as the page does (its converter, two files for one output).
-  const kWhatToDo = {
-    open: 'It was moved, changed or removed since it was chosen: choose it again from where it is now.',
-    'unknown-type': 'Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.',
-    read: 'It changed or could not be read while it was converted, and nothing was written: choose it again once it is complete.',
-    memory: 'A line of it is longer than this browser lets the page hold: convert it with the stpconv program.',
-    create: 'The browser could not make the .stp in its folder (a folder of that name is there, or writing is not allowed): ' +
-      'clear the way, then choose the folder again.',
-    write: 'Writing the .stp failed (the disk may be full) and the folder was left as it was: make room, then choose the folder again.',
-    'same-output': 'Rename one of the two files, then choose the folder again.',
-    unstartable: 'Choose "Start the converter again", or open the page in another browser.',
-    stopped: 'Choose "Start the converter again" to convert it once more; should it stop again, convert this file with the stpconv program.',
-    halted: 'Choose "Start the converter again" to convert it.',
-  };
-  // The failures that starting the converter again puts right.
-  const kConverterFailures = new Set(['unstartable', 'stopped', 'halted']);
-
-  // `result` is the worker's failure (the program's message and name, as bytes) or the page's own
-  // ({message, what}).
-  function showFailed(entry, result) {
-    const { item, state, progress } = entry;
-    progress.remove();
-    const message = result.message instanceof Uint8Array
-      ? decoder.decode(result.message) + decoder.decode(result.name) : result.message;
-    state.textContent = message;
-    const todo = kWhatToDo[result.what];
-    if (todo) state.after(element('p', { className: 'what-to-do', textContent: todo }));
-    item.dataset.state = 'failed';
-    item.dataset.what = result.what;
-    entry.failedBy = result.what;
-    settled(entry);
-    listChanged();
-    return `${entry.path}: ${message}`;
-  }
+  // ---- The converter.
 
   function takeResult(event) {
     const result = event.data;
@@ -302,16 +266,12 @@
       converter.ready = true;
       return;
     }
-    if (result.kind === 'unstartable') {
+    if (result.kind === 'unstartable' || result.kind === 'stopped') {
       converterFailed(result.message);
       return;
     }
     if (result.kind === 'started') {
       converter.inFlight = result.id;
-      return;
-    }
-    if (result.kind === 'stopped') {
-      converterFailed(result.message);
       return;
     }
     if (result.id === converter.inFlight && result.kind !== 'progress') converter.inFlight = null;
@@ -323,14 +283,16 @@
     const entry = entries.get(result.id);
     if (!entry) return;  // a file no longer listed
     if (result.kind === 'progress') {
-      entry.progress.max = Math.max(result.size, 1);
-      entry.progress.value = result.done;
-      entry.state.textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
+      const progress = entry.item?.querySelector('progress');
+      if (!progress) return;
+      progress.max = Math.max(result.size, 1);
+      progress.value = result.done;
+      entry.item.children[2].textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
       return;
     }
-    const said = result.kind === 'done' ? showDone(entry, result) : showFailed(entry, result);
-    --pending;
-    announce(pending === 0 ? said : `${said} ${plural(pending, 'file', 'files')} still converting\u2026`);
+    if (result.kind === 'done') converted(entry, result);
+    else failed(entry, result);
+    if (--pending === 0 && action) actionEnded();
   }
 
   // The converter cannot go on: it could not start (a browser without WebAssembly, say), or it
@@ -349,14 +311,15 @@
     }
     if (stoppedIn) {
       dropUnfinishedOutput(stoppedIn);
-      showFailed(stoppedIn, { message: `The converter stopped while converting this file: ${why}`, what: 'stopped' });
+      failed(stoppedIn, { message: `The converter stopped while converting this file: ${why}`, what: 'stopped' });
     }
     for (const entry of entries.values()) {
-      if (entry.item.dataset.state === 'converting') showFailed(entry, converter.failure);
+      if (entry.state === 'converting') failed(entry, converter.failure);
     }
     converter.inFlight = null;
     pending = 0;
-    status.after(restartButton);
+    firstFailureButton.after(restartButton);
+    if (action) actionEnded();
     announce(stoppedIn ? `The converter stopped while converting ${stoppedIn.path}: ${why}` : converter.failure.message);
   }
 
@@ -387,168 +350,140 @@
 
   // Started again, the converter takes each file that failed because of it, as it was: a file in
   // a folder is converted in place again.
+  const kConverterFailures = new Set(['unstartable', 'stopped', 'halted']);
   restartButton.addEventListener('click', () => {
-    const failed = Array.from(entries.values()).filter((entry) => kConverterFailures.has(entry.failedBy));
+    const again = Array.from(entries.values()).filter((entry) => kConverterFailures.has(entry.what));
     restartButton.remove();
     startWorker();
-    addFiles(failed.map((entry) => entry.source), null);
+    addFiles(again.map((entry) => entry.source), null);
   });
 
-  // Every converted file in one .zip, made by a worker of its own, a piece of each file at a time,
-  // with its progress shown and a way to cancel it; the page's thread only waits.
-  const zipWorkerURL = URL.createObjectURL(new Blob([document.getElementById('zip-worker-source').textContent],
-    { type: 'text/javascript' }));
-  const zipProgress = element('progress', { id: 'zip-progress', value: 0, max: 1 });
-  zipProgress.setAttribute('aria-label', 'Making the .zip');
-  const zipCancel = element('button', { id: 'zip-cancel', type: 'button', textContent: 'Cancel the .zip' });
-  let zipWorker = null;
+  // ---- Every converted file in one .zip.
 
-  function zipNames(done) {
-    // Unique whatever the letter case: unzipped on Windows or macOS, A.stp and a.stp are one file.
-    const used = new Set();
-    return done.map((entry) => {
-      let name = entry.outputName;
-      for (let copy = 2; used.has(name.toLowerCase()); ++copy) name = entry.outputName.replace(/\.stp$/, ` (${copy}).stp`);
-      used.add(name.toLowerCase());
-      return { name, blob: entry.blob };
-    });
-  }
+  const zip = makeZip();
 
-  function zipEnded() {
-    zipWorker?.terminate();
-    zipWorker = null;
-    zipProgress.remove();
-    zipCancel.remove();
-    zipping = false;
-    listChanged();
-  }
+  // The .zip, made by a worker of its own, a piece of each file at a time, with its progress and
+  // the time left shown and a way to cancel it; the page's thread only waits. A .zip made stays
+  // offered for the files it holds, saying so when the list has changed since.
+  function makeZip() {
+    const zipWorkerURL = URL.createObjectURL(new Blob([document.getElementById('zip-worker-source').textContent],
+      { type: 'text/javascript' }));
+    const progress = element('progress', { id: 'zip-progress', value: 0, max: 1 });
+    progress.setAttribute('aria-label', 'Making the .zip');
+    const progressText = element('span', { id: 'zip-progress-text' });
+    const cancel = element('button', { id: 'zip-cancel', type: 'button', textContent: 'Cancel the .zip' });
+    const link = element('a', { id: 'zip-link', className: 'download' });
+    const holdsNote = element('p', { id: 'zip-note', className: 'note' });
+    let zipWorker = null;
+    let made = null;  // the entries the .zip offered holds
 
-  function zipAll() {
-    const done = Array.from(entries.values()).filter((entry) => entry.blob);
-    if (done.length === 0 || zipping) return;
-    zipping = true;
-    listChanged();
-    announce(`Making a .zip of ${plural(done.length, 'file', 'files')}\u2026`);
-    zipProgress.value = 0;
-    zipButton.after(' ', zipProgress, ' ', zipCancel);
-    zipWorker = new Worker(zipWorkerURL);
-    zipWorker.onmessage = ({ data }) => {
-      if (data.kind === 'progress') {
-        zipProgress.value = data.done / Math.max(data.total, 1);
-        return;
-      }
-      zipEnded();
-      if (data.kind === 'failed') {
-        announce(`The .zip failed: ${data.message}`);
-        return;
-      }
-      // A file that finished meanwhile is not in it: made again, it will be.
-      const now = Array.from(entries.values()).filter((entry) => entry.blob);
-      if (now.length !== done.length || now.some((entry, i) => entry !== done[i])) {
-        announce('The list changed while the .zip was made: choose "Download all as .zip" again.');
-        return;
-      }
-      let link = document.getElementById('zip-link');
-      if (!link) {
-        link = element('a', { id: 'zip-link', className: 'download' });
-        zipButton.after(' ', link);
-      }
+    const convertedEntries = () => Array.from(entries.values()).filter((entry) => entry.blob);
+
+    function ended() {
+      zipWorker?.terminate();
+      zipWorker = null;
+      progress.remove();
+      progressText.remove();
+      cancel.remove();
+      refreshSoon();
+    }
+
+    // How far it is: the share done, and the time left at the pace so far.
+    function showProgress(done, total, started) {
+      const share = done / Math.max(total, 1);
+      progress.value = share;
+      const seconds = (performance.now() - started) / 1000;
+      const left = share > 0.01 && seconds > 1 ? ` \u2013 about ${Math.ceil((seconds / share) * (1 - share))} s left` : '';
+      progressText.textContent = `${Math.floor(share * 100)} %${left}`;
+    }
+
+    function offer(blob, zipped) {
       if (link.href) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(data.blob);
+      link.href = URL.createObjectURL(blob);
       link.download = 'stpconv.zip';
-      link.textContent = `Download stpconv.zip (${plural(done.length, 'file', 'files')})`;
-      link.dataset.files = String(done.length);
-      announce(`stpconv.zip is ready: ${plural(done.length, 'file', 'files')}.`);
+      link.textContent = `Download stpconv.zip (${plural(zipped.length, 'file', 'files')})`;
+      link.dataset.files = String(zipped.length);
+      made = zipped;
+      zipButton.after(' ', link);
+      link.after(holdsNote);
+      refresh();
+      announce(`stpconv.zip is ready: ${plural(zipped.length, 'file', 'files')}.`);
       link.focus();
       link.click();
-    };
-    zipWorker.onerror = (event) => {
-      event.preventDefault();
-      zipEnded();
-      announce(`The .zip failed: ${event.message}`);
-    };
-    zipWorker.postMessage({ files: zipNames(done) });
-  }
-
-  zipCancel.addEventListener('click', () => {
-    zipEnded();
-    announce('The .zip was cancelled.');
-  });
-
-  // A folder, converted in place where the browser lets a page write into one: every file of the
-  // four types in it (and in its subfolders, if asked), each .stp written beside its file.
-  const kConvertible = /\.(ztp|wtw|typ|csv)$/i;
-  async function convertibleFiles(folder, withSubfolders, prefix = '') {
-    const found = [];
-    for await (const [name, handle] of folder.entries()) {
-      if (handle.kind === 'file' && kConvertible.test(name)) {
-        found.push({ handle, folder, name, path: `${prefix}${name}` });
-      } else if (handle.kind === 'directory' && withSubfolders) {
-        found.push(...await convertibleFiles(handle, true, `${prefix}${name}/`));
-      }
     }
-    return found.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+
+    // Each entry whose name in the .zip is not its .stp's own says so.
+    function noteNames(zipped, names) {
+      zipped.forEach((entry, i) => {
+        entry.item?.querySelector('.zip-name')?.remove();
+        if (names[i].note) entry.item?.append(element('p', { className: 'note zip-name', textContent: names[i].note }));
+      });
+    }
+
+    function start() {
+      const zipped = convertedEntries();
+      if (zipped.length === 0 || zipWorker) return;
+      announce(`Making a .zip of ${plural(zipped.length, 'file', 'files')}\u2026`);
+      progress.value = 0;
+      progressText.textContent = '0 %';
+      zipButton.after(' ', progress, ' ', progressText, ' ', cancel);
+      const names = zipNames(zipped.map((entry) => entry.outputName));
+      const started = performance.now();
+      zipWorker = new Worker(zipWorkerURL);
+      zipWorker.onmessage = ({ data }) => {
+        if (data.kind === 'progress') {
+          showProgress(data.done, data.total, started);
+          return;
+        }
+        ended();
+        if (data.kind === 'failed') {
+          announce(`The .zip failed: ${data.message}`);
+          return;
+        }
+        noteNames(zipped, names);
+        offer(data.blob, zipped);
+      };
+      zipWorker.onerror = (event) => {
+        event.preventDefault();
+        ended();
+        announce(`The .zip failed: ${event.message}`);
+      };
+      zipWorker.postMessage({ files: zipped.map((entry, i) => ({ name: names[i].name, blob: entry.blob })) });
+      refresh();
+    }
+
+    // The button, while no .zip is being made and a file is converted; the offered .zip's note.
+    function refreshZip() {
+      zipButton.disabled = zipWorker !== null || counts.done === 0;
+      if (!made) return;
+      const listed = convertedEntries();
+      const newer = listed.filter((entry) => !made.includes(entry)).length;
+      const gone = made.filter((entry) => !entries.has(entry.id)).length;
+      const said = [];
+      if (newer > 0) said.push(`${plural(newer, 'file', 'files')} converted since ${newer === 1 ? 'is' : 'are'} not in it`);
+      if (gone > 0) said.push(`it holds ${plural(gone, 'file', 'files')} no longer listed`);
+      holdsNote.textContent = said.length === 0 ? '' : `${said.join('; ')}: choose "Download all as .zip" to make it again.`;
+      holdsNote.hidden = said.length === 0;
+    }
+
+    // The list cleared: the .zip goes with it.
+    function clear() {
+      if (link.href) URL.revokeObjectURL(link.href);
+      link.removeAttribute('href');
+      link.remove();
+      holdsNote.remove();
+      made = null;
+    }
+
+    cancel.addEventListener('click', () => {
+      ended();
+      announce('The .zip was cancelled.');
+    });
+    zipButton.addEventListener('click', start);
+    return { refresh: refreshZip, clear };
   }
 
-  // The folders chosen so far, each with a key of its own: chosen again, a folder's files replace
-  // their entries.
-  const chosenFolders = [];
-  async function keyOfFolder(folder) {
-    for (const chosen of chosenFolders) {
-      if (await chosen.folder.isSameEntry(folder)) return chosen.key;
-    }
-    chosenFolders.push({ folder, key: `folder${chosenFolders.length}` });
-    return chosenFolders.at(-1).key;
-  }
-
-  // Names each file's output as the program names it (the input's name without its extension,
-  // and .stp) and finds where two files would write one: then only the first by name is converted,
-  // the other says why. Names that differ only in letter case or in how their accents are
-  // composed are one name to many systems (Windows, macOS), so they are taken as one here.
-  function planOutputs(found, key) {
-    const writers = new Map();
-    for (const file of found) {
-      file.key = `${key}:${file.path}`;
-      file.outputName = `${file.name.slice(0, file.name.lastIndexOf('.'))}.stp`;
-      const outputPath = file.path.slice(0, file.path.length - file.name.length) + file.outputName;
-      const same = outputPath.normalize('NFC').toLowerCase();
-      const writer = writers.get(same);
-      if (writer) {
-        file.notConverted = `Not converted: ${writer.path} writes ${outputPath} too, and comes first by name.`;
-        file.writer = writer;
-      } else {
-        writers.set(same, file);
-      }
-    }
-  }
-
-  // Notes whether each output is there already: the count of files it replaces.
-  async function replacedCount(writing) {
-    let count = 0;
-    for (const file of writing) {
-      const there = await file.folder.getFileHandle(file.outputName)
-        .then(() => 'file', (error) => (error?.name === 'NotFoundError' ? null : 'other'));
-      file.outputExisted = there !== null;
-      if (there === 'file') ++count;
-    }
-    return count;
-  }
-
-  // The question asked before anything is written: how many files are converted, how many .stp
-  // files that writes and replaces, and which files are not converted, by name.
-  function folderQuestion(folder, writing, skipped, replaced) {
-    let question = `Convert ${plural(writing.length, 'file', 'files')} in ${folder.name}, writing ` +
-      `${plural(writing.length, '.stp file', '.stp files')} beside them` +
-      (replaced > 0 ? `, of which ${grouped(replaced)} ${replaced === 1 ? 'replaces a file' : 'replace files'} already there?` : '?');
-    if (skipped.length > 0) {
-      const kNamed = 5;
-      const named = skipped.slice(0, kNamed).map((file) => `${file.path} (as ${file.writer.path})`);
-      const more = skipped.length > kNamed ? `, and ${grouped(skipped.length - kNamed)} more` : '';
-      question += `\n\n${plural(skipped.length, 'file is', 'files are')} not converted, as a file before it by name ` +
-        `writes the same .stp: ${named.join(', ')}${more}.`;
-    }
-    return question;
-  }
+  // ---- Where the files come from: chosen, dropped, or a chosen folder.
 
   async function convertFolder() {
     let folder;
@@ -558,19 +493,19 @@
       return;  // no folder chosen
     }
     announce(`Looking for .ztp, .wtw, .typ and .csv files in ${folder.name}\u2026`);
-    const found = await convertibleFiles(folder, document.getElementById('subfolders').checked);
+    const found = await pageFolder.files(folder, document.getElementById('subfolders').checked);
     if (found.length === 0) {
       announce(`${folder.name} holds no .ztp, .wtw, .typ or .csv file.`);
       return;
     }
-    planOutputs(found, await keyOfFolder(folder));
+    pageFolder.planOutputs(found, await pageFolder.keyOf(folder));
     const writing = found.filter((file) => !file.notConverted);
-    const replaced = await replacedCount(writing);
-    if (!window.confirm(folderQuestion(folder, writing, found.filter((file) => file.notConverted), replaced))) {
+    const replaced = await pageFolder.replacedCount(writing);
+    if (!window.confirm(pageFolder.question(folder, writing, found.filter((file) => file.notConverted), replaced))) {
       announce('Nothing was converted.');
       return;
     }
-    addFiles(found, 'Chosen again: this replaces its earlier entry.');
+    addFiles(found);
   }
   if ('showDirectoryPicker' in window) {
     document.getElementById('folder-choice').hidden = false;
@@ -583,17 +518,21 @@
     const on = onlyFailures.getAttribute('aria-pressed') !== 'true';
     onlyFailures.setAttribute('aria-pressed', String(on));
     results.classList.toggle('only-failures', on);
+    refresh();
   });
   document.getElementById('clear').addEventListener('click', () => {
+    waiting.length = 0;
     for (const entry of Array.from(entries.values())) removeEntry(entry);
+    zip.clear();
+    firstFailureButton.hidden = true;
     announce('The list is empty.');
+    resultsHeading.focus();
   });
 
   document.getElementById('files').addEventListener('change', (event) => {
     addFiles(event.target.files);
     event.target.value = '';
   });
-  zipButton.addEventListener('click', zipAll);
 
   // Files dropped anywhere on the page.
   let dragDepth = 0;

@@ -5,14 +5,15 @@
 // loop one by one, returning to its event loop between them: only then does the browser let go of
 // a piece read.
 //
-// Messages from the page: {id, file, name} for a file chosen, or {id, handle, folder, name} for one
-// in a chosen folder (its file handle, and the folder it lies in, where its output is written as it
-// is made; the answer then holds no Blob); or {cancel: id} for a file the page no longer lists,
+// Messages from the page: {batch: [file, ...]}, each {id, file, name} for a file chosen, or {id,
+// handle, folder, name} for one in a chosen folder (its file handle, and the folder it lies in,
+// where its output is written as it is made; the answer then holds no Blob), converted in the
+// order sent; or {cancel: id} for a file the page no longer lists,
 // which ends its conversion at the next piece (or skips it) and answers {id, kind: 'cancelled'}.
 // To the page: {kind: 'ready', variant} once the converter can convert, or {kind: 'unstartable',
 // message} when it cannot; for each file {id, kind: 'started'}, {id, kind: 'progress', done, size},
 // then {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines,
-// timings, variant} or {id, kind: 'failed', message, name, what}: the message and the name as
+// notes, timings, variant} or {id, kind: 'failed', message, name, what}: the message and the name as
 // bytes, and what failed ("open", "unknown-type", "create", "read", "write" or "memory"); or
 // {id, kind: 'stopped', message} when the converter itself failed while converting it, after
 // which it is not to be trusted with another file.
@@ -56,6 +57,9 @@ const callbacks = {
   takePassedOverCount(count) {
     job.passedOver = count;
   },
+  takeNote(name, words) {
+    job.notes.push({ name, words });
+  },
   takePassedOverLine(number, text, cut, reason, why, name, note) {
     job.lines.push({ number, text, cut, reason, why, note });
   },
@@ -77,14 +81,16 @@ module.then(() => postMessage({ kind: 'ready', variant }), (error) => {
 // One file at a time, in the order the page sent them. A conversion that throws is the
 // converter's own failure (the module trapped, say): the page is told, and stops this worker.
 let queue = Promise.resolve();
-self.onmessage = (event) => {
-  if (event.data.cancel !== undefined) {
-    cancelled.add(event.data.cancel);
+self.onmessage = ({ data }) => {
+  if (data.cancel !== undefined) {
+    cancelled.add(data.cancel);
     return;
   }
-  queue = queue.then(() => convert(event.data)).catch((error) => {
-    if (!unstartable) postMessage({ id: event.data.id, kind: 'stopped', message: String(error?.message ?? error) });
-  });
+  for (const file of data.batch ?? [data]) {
+    queue = queue.then(() => convert(file)).catch((error) => {
+      if (!unstartable) postMessage({ id: file.id, kind: 'stopped', message: String(error?.message ?? error) });
+    });
+  }
 };
 
 // Calls use(pointer, size) with `bytes` put into the module's memory for the call.
@@ -189,7 +195,7 @@ async function convert(message) {
   const started = performance.now();
   job = {
     id, parts: [], preview: new Uint8Array(0), outputBytes: 0, output: null,
-    failure: null, outputName: null, passedOver: 0, lines: [],
+    failure: null, outputName: null, passedOver: 0, lines: [], notes: [],
     timings: { readMs: 0, blobMs: 0, totalMs: 0, moduleMemoryBytes: 0 },
   };
   const nameBytes = new TextEncoder().encode(name);
@@ -304,7 +310,7 @@ function answer(stpconv, id, status, started, file, folder) {
     job.timings.totalMs += elapsed(blobStarted);
     postMessage({
       id, kind: 'done', blob, outputName: job.outputName, outputBytes: job.outputBytes, preview: job.preview,
-      passedOver: job.passedOver, lines: job.lines, timings: job.timings, inputBytes: file.size, variant,
+      passedOver: job.passedOver, lines: job.lines, notes: job.notes, timings: job.timings, inputBytes: file.size, variant,
     });
   }
   job = null;

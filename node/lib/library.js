@@ -46,6 +46,9 @@ module.exports = function makeLibrary({ fs, randomBytes, Transform, addAbortSign
     takePassedOverCount(count) {
       current.passedOverCount = count;
     },
+    takeNote(name, words) {
+      current.notes.push({ name, words });
+    },
     takePassedOverLine(number, text, cut, code, why, reason, note) {
       // The rules never see what follows a NUL: the line's text ends there.
       let shown = Buffer.from(text);
@@ -164,7 +167,7 @@ module.exports = function makeLibrary({ fs, randomBytes, Transform, addAbortSign
     // A conversion of `bytes` (a name, or a type's name where `byType`).
     static async begin(bytes, byType) {
       const stpconv = await conversionModule();
-      const job = { output: [], failure: null, outputName: null, passedOverCount: 0, passedOver: [] };
+      const job = { output: [], failure: null, outputName: null, passedOverCount: 0, passedOver: [], notes: [] };
       const begin = byType ? stpconv._stpconv_begin_type : stpconv._stpconv_begin;
       const pointer = withBytesInModule(stpconv, job, bytes, (at, size) => begin(at, size)) >>> 0;
       if (pointer === 0) throw failureError(job);
@@ -202,7 +205,7 @@ module.exports = function makeLibrary({ fs, randomBytes, Transform, addAbortSign
       const failed = this.call(() => stpconv._stpconv_finish(this.pointer)) !== 0;
       this.pointer = 0;
       if (failed) throw failureError(job);
-      return { passedOverCount: job.passedOverCount, passedOver: job.passedOver };
+      return { passedOverCount: job.passedOverCount, passedOver: job.passedOver, notes: job.notes };
     }
 
     // Reading the input failed part-way: its failure, in the program's words.

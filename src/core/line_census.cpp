@@ -26,6 +26,7 @@ LineCensus::LineCensus(FileType type) : type_(type), separator_(separatorOf(type
 }
 
 void LineCensus::take(std::string_view bytes) {
+  start_.take(bytes);
   lines_[current_].here = bytes.data();
   std::size_t at = 0;
   for (; bytes.size() - at >= kWidth; at += kWidth) takeChunk(bytes.data() + at, kWidth, bytes.data() + at);
@@ -42,12 +43,23 @@ void LineCensus::take(std::string_view bytes) {
 
 void LineCensus::finish() { endLine(true, nullptr); }
 
+InputNotes LineCensus::notes() const {
+  InputNotes notes{.linesEndingInLfAlone = linesEndingInLfAlone_, .linesEndingAtNul = linesEndingAtNul_,
+                   .utf8ByteOrderMark = start_.utf8ByteOrderMark()};
+  notes.wide = start_.wide(notes.wideByOrderMark);
+  return notes;
+}
+
 // `chunk` holds `size` bytes, standing for those at `at`.
 void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) {
   const std::uint64_t valid = bitsBetween(0, size);
   std::uint64_t lineEnds = bytesEqual<kWidth>(chunk, '\n') & valid;
   const std::uint64_t nuls = bytesEqual<kWidth>(chunk, '\0') & valid;
   const std::uint64_t separators = bytesEqual<kWidth>(chunk, separator_) & valid;
+  // An LF with no CR just before it, the CR perhaps the last byte of the chunk before.
+  const std::uint64_t crs = bytesEqual<kWidth>(chunk, '\r') & valid;
+  linesEndingInLfAlone_ += static_cast<std::uint64_t>(std::popcount(lineEnds & ~((crs << 1) | std::uint64_t{lastByteWasCr_})));
+  lastByteWasCr_ = ((crs >> (size - 1)) & 1) != 0;
   std::size_t from = 0;
   // Most often the rule keeps every line that ends here, and none holds a NUL: they are counted
   // at once, and only the line still open goes on.
@@ -157,6 +169,7 @@ void LineCensus::endLine(bool last, const char* end) {
   Line& line = lines_[current_];
   const std::size_t textSize = std::min(line.textSize, line.size);
   const bool unwritten = last && line.size == 0;  // the empty line after the last LF
+  if (line.textSize != std::string_view::npos) ++linesEndingAtNul_;
   line.hereEnd = end;
   if (type_ == FileType::Wtw) {
     switch (pairing_.offer(textSize)) {

@@ -10,6 +10,7 @@
 #include "convert/file_type.h"
 #include "convert/pass_over.h"
 #include "convert/rules.h"
+#include "core/input_notes.h"
 
 namespace stpconv {
 
@@ -52,6 +53,8 @@ class LineCensus {
   [[nodiscard]] std::uint64_t passedOver() const { return passedOver_; }
   /// The first of the lines passed over, up to kExamples, in file order.
   [[nodiscard]] std::span<const PassedOverLine> examples() const { return {examples_, exampleCount_}; }
+  /// What else a person should know of the input, from what has been taken so far.
+  [[nodiscard]] InputNotes notes() const;
 
  private:
   // What is known of a line being read.
@@ -85,6 +88,10 @@ class LineCensus {
   std::uint64_t passedOver_ = 0;
   PassedOverLine examples_[kExamples];
   std::size_t exampleCount_ = 0;
+  FileStart start_;
+  std::uint64_t linesEndingInLfAlone_ = 0;
+  std::uint64_t linesEndingAtNul_ = 0;
+  bool lastByteWasCr_ = false;  // the byte before the next one taken is a CR
 };
 
 }  // namespace stpconv

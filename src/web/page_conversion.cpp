@@ -15,6 +15,7 @@
 // so each is made unsigned there (>>> 0).
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -25,6 +26,7 @@
 #include "convert/file_type.h"
 #include "convert/pass_over.h"
 #include "core/convert_input.h"
+#include "core/input_notes.h"
 #include "core/line_census.h"
 #include "core/messages.h"
 #include "core/output_name.h"
@@ -63,6 +65,11 @@ EM_JS(void, givePassedOverLine,
                                   HEAPU8.slice(why, why + whySize), UTF8ToString(name, nameSize),
                                   UTF8ToString(note, noteSize));
       });
+
+// What a person should know of the input: the note's name, and its words.
+EM_JS(void, giveNote, (const char* name, int nameSize, const char* words, int wordsSize), {
+  Module.takeNote(UTF8ToString(name, nameSize), UTF8ToString(words, wordsSize));
+});
 
 namespace stpconv {
 namespace {
@@ -224,7 +231,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stpconv_output_failed(int creating, const c
   fail(nullptr, creating != 0 ? kCreate : kWrite, bytesAt(name, nameSize));
 }
 
-/// The file has ended: converts its last line and gives the lines passed over. 0 when done, 1 after a failure has been given; the conversion ends either way.
+/// The file has ended: converts its last line, and gives the lines passed over and the notes on
+/// the input. 0 when done, 1 after a failure has been given; the conversion ends either way.
 extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
   c->file.end();
   const ConversionResult result = convertInput(c->stream, c->pass, c->output);
@@ -241,6 +249,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stpconv_finish(Conversion* c) {
     givePassedOverLine(static_cast<double>(line.number), line.text.bytes, sizeOf(line.text.view()), line.text.cut ? 1 : 0,
                        static_cast<int>(line.reason), why.data(), sizeOf(why), reasonName.data(), sizeOf(reasonName),
                        note.data(), sizeOf(note));
+  }
+  std::array<NoteWords, 4> notes;
+  for (std::size_t i = 0, count = describeNotes(c->census.notes(), notes); i < count; ++i) {
+    giveNote(notes[i].name.data(), sizeOf(notes[i].name), notes[i].words.view().data(), sizeOf(notes[i].words.view()));
   }
   delete c;
   return 0;

@@ -159,9 +159,11 @@ test('the preview: whole lines or a cut one, TAB shown, 8-bit text as an editor 
   const long = `KK,${'v'.repeat(20000)}\r\n`;
   const many = (count) => Array.from({ length: count }, (_, i) => `K${i},V${i}\r\n`).join('');
   const cases = [
-    // A first line longer than the preview holds: its start, cut.
-    { name: 'long.csv', bytes: lines(long, 'AB,CD\r\n'), heading: 'Its first output line:',
-      preview: `KK\u2192${'v'.repeat(16384 - 3)}\u2026` },
+    // A first line longer than the preview holds: its start, cut where a screen holds it, and said so.
+    { name: 'long.csv', bytes: lines(long, 'AB,CD\r\n'), heading: 'The first 300 characters of its first output line, which goes on:',
+      preview: `KK\u2192${'v'.repeat(300 - 3)}\u2026` },
+    { name: 'long-after.csv', bytes: lines('AB,CD\r\n', long), heading: 'Its first output line, and the first 300 characters of the next, which goes on:',
+      preview: `AB\u2192CD\nKK\u2192${'v'.repeat(300 - 3)}\u2026` },
     // Thirteen lines: the first twelve, whole; twelve: all of them.
     { name: 'thirteen.csv', bytes: lines(many(13)), heading: 'Its first 12 output lines:',
       preview: many(12).replace(/,/g, '\u2192').replace(/\r\n$/, '').replace(/\r\n/g, '\n') },
@@ -218,7 +220,7 @@ test('a converter that cannot start fails every file, later ones too, and can be
   await page.close();
 });
 
-test('the .zip link is of the files listed when it was made: a file added later takes it away', async () => {
+test('a .zip made stays offered for the files it holds, and says when newer ones are not in it', async () => {
   const { page, problems, downloads } = await openPage();
   const folder = mkdtempSync(join(work, 'zip-list-'));
   writeFileSync(join(folder, 'one.csv'), lines('AB,CD\r\n'));
@@ -230,13 +232,17 @@ test('the .zip link is of the files listed when it was made: a file added later 
   assert.equal(await page.$eval('#zip-link', (link) => link.textContent), 'Download stpconv.zip (1 file)');
   assert.deepEqual(Object.keys(fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')))), ['one.stp']);
   unlinkSync(join(downloads, 'stpconv.zip'));
+  const note = () => page.$eval('#zip-note', (p) => (p.hidden ? null : p.textContent));
+  assert.equal(await note(), null);
   await (await page.$('#files')).uploadFile(join(folder, 'two.csv'));
   await results(page, 2);
-  assert.equal(await page.$('#zip-link'), null);
+  await page.waitForFunction(() => !document.getElementById('zip-note').hidden);
+  assert.equal(await page.$eval('#zip-link', (link) => link.textContent), 'Download stpconv.zip (1 file)');
+  assert.equal(await note(), '1 file converted since is not in it: choose "Download all as .zip" to make it again.');
   assert.equal(await page.$eval('#zip', (button) => button.disabled), false);
   await page.click('#zip');
-  await page.waitForSelector('#zip-link');
-  assert.equal(await page.$eval('#zip-link', (link) => link.textContent), 'Download stpconv.zip (2 files)');
+  await page.waitForSelector('#zip-link[data-files="2"]');
+  assert.equal(await note(), null);
   const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
   assert.deepEqual(Object.keys(zip).sort(), ['one.stp', 'two.stp']);
   assert.deepEqual(problems, []);
