@@ -63,8 +63,9 @@
       setTimeout(showWaiting, 0);
     } else {
       showing = false;
-      // On a small screen, the summary comes into view, the list's state at a glance.
-      if (!summary.hidden) summary.scrollIntoView({ block: 'nearest' });
+      // On a small screen, the status and the summary come into view: the list's state at a glance.
+      const box = summary.getBoundingClientRect();
+      if (!summary.hidden && (box.top < 0 || box.bottom > window.innerHeight)) status.scrollIntoView({ block: 'start' });
     }
   }
 

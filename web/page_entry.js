@@ -9,7 +9,7 @@ const pageEntry = (() => {
   const kPreviewLines = 12;
   // Of a line the preview cuts, as much as a few lines of a phone's screen hold, so that the
   // mark saying it goes on is in view.
-  const kCutLineCharacters = 300;
+  const kCutLineCharacters = 200;
 
   // Under each failure, what to do about it, in one sentence: by what failed, as the converter
   // names it ("open", "read", ...), or as the page does (its converter, two files for one output).

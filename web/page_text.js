@@ -29,7 +29,8 @@ const pageText = (() => {
     return made;
   }
 
-  // Text, with the characters that do not show made visible: a TAB as an arrow, a byte-order mark
+  // Text, with the characters that do not show made visible: a TAB as an arrow (page.css draws
+  // it), a byte-order mark
   // (which a key or a message may begin with) as BOM, any other control character by its name (C1
   // controls, which Windows-1252 leaves for five bytes, by their byte). Output lines keep their
   // line breaks.
@@ -42,9 +43,14 @@ const pageText = (() => {
     for (const match of text.matchAll(pattern)) {
       shown.append(text.slice(at, match.index));
       const code = match[0].charCodeAt(0);
-      const name = code === 9 ? '\u2192'
-        : controlNames[code] ?? (code < 32 ? `^${String.fromCharCode(64 + code)}` : `x${code.toString(16).toUpperCase()}`);
-      shown.append(element('span', { className: code === 9 ? 'tab' : 'ctl', textContent: name, title: controlTitles[code] ?? `byte ${code}` }));
+      const title = controlTitles[code] ?? `byte ${code}`;
+      if (code === 9) {
+        // The arrow is drawn by the style: a symbol, not text, which has no contrast to judge.
+        shown.append(element('span', { className: 'tab', title }));
+      } else {
+        const name = controlNames[code] ?? (code < 32 ? `^${String.fromCharCode(64 + code)}` : `x${code.toString(16).toUpperCase()}`);
+        shown.append(element('span', { className: 'ctl', textContent: name, title }));
+      }
       at = match.index + 1;
     }
     shown.append(text.slice(at));

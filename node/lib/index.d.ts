@@ -21,11 +21,25 @@ export interface PassedOverLine {
   textEndsAtNul: boolean;
 }
 
+/** What a person converting the file should know of its bytes, which its output does not show. */
+export interface InputNote {
+  /**
+   * 'lf-alone': lines that end in LF alone, each losing a real character; 'nul': lines whose text
+   * a NUL ends; 'utf8-bom': a UTF-8 byte-order mark, part of the first line's text; 'wide': the
+   * file is in UTF-16 or UTF-32 (then the only note).
+   */
+  name: 'lf-alone' | 'nul' | 'utf8-bom' | 'wide';
+  /** The note in words, as the page shows it, with how many lines where it counts them. */
+  words: string;
+}
+
 export interface ConversionSummary {
   /** How many lines the rule passed over, in all. */
   passedOverCount: number;
   /** The first of them, with why. */
   passedOver: PassedOverLine[];
+  /** What else to know of the input; the output is the program's bytes whatever these say. */
+  notes: InputNote[];
 }
 
 export interface Conversion extends ConversionSummary {

@@ -106,6 +106,13 @@ test('the lines passed over are counted and named, with why, in the words of the
   assert.deepEqual(typ.passedOver.map(({ reason, why }) => [reason, why]), [['no-separator', 'no colon']]);
   const wtw = await simd.convert(Buffer.from('\r\nfirst\r\nsecond\r\nalone'), 'wtw');
   assert.deepEqual(wtw.passedOver.map(({ number, reason }) => [number, reason]), [[1, 'empty-body'], [4, 'no-second-line']]);
+  // Notes on the input, in the page's words, the bytes the program's whatever they say.
+  const noted = await simd.convert(Buffer.from('\ufeffAB,CD\nEF,G\0H\r\n', 'utf8'), 'csv');
+  assert.deepEqual(noted.notes.map(({ name }) => name), ['lf-alone', 'nul', 'utf8-bom']);
+  assert.equal(noted.notes[0].words, '1 line ends in LF alone, with no CR before it: every line\'s last character is dropped, so it loses a real one.');
+  assert.deepEqual((await simd.convert(Buffer.from('AB,CD\r\n'), 'csv')).notes, []);
+  const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('AB,CD\r\n', 'utf16le')]);
+  assert.deepEqual((await simd.convert(utf16, 'csv')).notes.map(({ name }) => name), ['wide']);
   // The census agrees with the conversion: every input line gives an output line or is counted.
   for (const type of ['csv', 'typ', 'ztp']) {
     const bytes = mixedInput(7, 20000);

@@ -77,12 +77,16 @@ export async function secondTab(url) {
   return page;
 }
 
-// What axe-core finds wrong with the page as it stands.
+// What axe-core finds wrong with the page as it stands, and what it leaves for a person to review.
 export async function axeViolations(page) {
   await page.evaluate(axeSource);
   return page.evaluate(async () => {
+    // Entries off the screen are laid out only once near it (content-visibility): axe judges
+    // colours where things are drawn, so every entry is drawn for it.
+    for (const item of document.querySelectorAll('#results > li')) item.style.contentVisibility = 'visible';
     const found = await window.axe.run(document);
-    return found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`);
+    const said = (kind) => (v) => `${kind}${v.id}: ${v.help} (${v.nodes.map((n) => `${n.target} ${n.any[0]?.message ?? ''}`).join(', ')})`;
+    return [...found.violations.map(said('')), ...found.incomplete.map(said('to review: '))];
   });
 }
 
@@ -93,6 +97,13 @@ export async function results(page, count) {
     return items.length === n && Array.from(items).every((li) => li.dataset.state !== 'converting');
   }, { timeout: 300000, polling: 100 }, count);
   return page.$$eval('#results > li', (items) => items.map((li) => {
+    // Text as shown: a TAB's arrow, which the style draws, as the character it is.
+    const shown = (node) => {
+      if (!node) return '';
+      const copy = node.cloneNode(true);
+      for (const tab of copy.querySelectorAll('.tab')) tab.replaceWith('\u2192');
+      return copy.textContent;
+    };
     const link = li.querySelector('a.download');
     return {
       name: li.dataset.file,
@@ -105,8 +116,8 @@ export async function results(page, count) {
       href: link?.getAttribute('href') ?? null,
       passedOver: Number(li.querySelector('.passed-count')?.dataset.passedOver ?? NaN),
       lines: Array.from(li.querySelectorAll('tr[data-line]'), (row) => `${row.dataset.line}=${row.dataset.reason}`),
-      lineTexts: Array.from(li.querySelectorAll('tr[data-line] .line-text'), (cell) => cell.textContent),
-      preview: li.querySelector('pre.preview')?.textContent ?? '',
+      lineTexts: Array.from(li.querySelectorAll('tr[data-line] .line-text'), shown),
+      preview: shown(li.querySelector('pre.preview')),
       variant: li.dataset.variant,
       previewHeading: li.querySelector('pre.preview')?.previousElementSibling?.textContent ?? '',
       size: li.querySelector('a.download')?.parentElement.textContent ?? '',

@@ -160,10 +160,10 @@ test('the preview: whole lines or a cut one, TAB shown, 8-bit text as an editor 
   const many = (count) => Array.from({ length: count }, (_, i) => `K${i},V${i}\r\n`).join('');
   const cases = [
     // A first line longer than the preview holds: its start, cut where a screen holds it, and said so.
-    { name: 'long.csv', bytes: lines(long, 'AB,CD\r\n'), heading: 'The first 300 characters of its first output line, which goes on:',
-      preview: `KK\u2192${'v'.repeat(300 - 3)}\u2026` },
-    { name: 'long-after.csv', bytes: lines('AB,CD\r\n', long), heading: 'Its first output line, and the first 300 characters of the next, which goes on:',
-      preview: `AB\u2192CD\nKK\u2192${'v'.repeat(300 - 3)}\u2026` },
+    { name: 'long.csv', bytes: lines(long, 'AB,CD\r\n'), heading: 'The first 200 characters of its first output line, which goes on:',
+      preview: `KK\u2192${'v'.repeat(200 - 3)}\u2026` },
+    { name: 'long-after.csv', bytes: lines('AB,CD\r\n', long), heading: 'Its first output line, and the first 200 characters of the next, which goes on:',
+      preview: `AB\u2192CD\nKK\u2192${'v'.repeat(200 - 3)}\u2026` },
     // Thirteen lines: the first twelve, whole; twelve: all of them.
     { name: 'thirteen.csv', bytes: lines(many(13)), heading: 'Its first 12 output lines:',
       preview: many(12).replace(/,/g, '\u2192').replace(/\r\n$/, '').replace(/\r\n/g, '\n') },

@@ -1,8 +1,10 @@
 // The page's zip writer, in Node, against Info-ZIP's unzip: every entry as given, names in any
 // language, an empty file and an incompressible one; with ZIP64 fields on every entry and the end
-// records, as past 4 GiB, and without. (A real 4.4 GB entry takes over a minute: see README.)
+// records, as past 4 GiB, and without. (A real 4.4 GB entry takes over a minute: see README.) And
+// the names the page gives the .zip's entries.
 //
-// Run by CTest (web/CMakeLists.txt), which sets STPCONV_NODE_MODULES and STPCONV_ZIP_WRITER.
+// Run by CTest (web/CMakeLists.txt), which sets STPCONV_NODE_MODULES, STPCONV_ZIP_WRITER and
+// STPCONV_ZIP_NAMES.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -62,3 +64,25 @@ for (const forceZip64 of [false, true]) {
     assert.equal(/minimum software version required to extract:\s+4\.5/.test(listing), forceZip64);
   });
 }
+
+// The .zip's names: each one Windows can hold, unique to Windows and macOS, each change said.
+test('zip names unpack anywhere, and say why they changed', () => {
+  const { zipNames } = require(process.env.STPCONV_ZIP_NAMES);
+  const cases = [
+    [['a.stp', 'b.stp'], ['a.stp', 'b.stp']],
+    [['A.stp', 'a.stp', 'a.STP'], ['A.stp', 'a (2).stp', 'a (3).STP']],
+    [['caf\u00e9.stp', 'cafe\u0301.stp'], ['caf\u00e9.stp', 'cafe\u0301 (2).stp']],
+    [['r 1:2.stp', 'a<b>|c*d?.stp', 'q"\\.stp', 'tab\t.stp'], ['r 1_2.stp', 'a_b__c_d_.stp', 'q__.stp', 'tab_.stp']],
+    [['CON.stp', 'lpt1.stp', 'console.stp', 'nul'], ['_CON.stp', '_lpt1.stp', 'console.stp', '_nul']],
+    [['end. ', 'x_.stp', 'x:.stp'], ['end__', 'x_.stp', 'x_ (2).stp']],
+  ];
+  for (const [names, want] of cases) assert.deepEqual(zipNames(names).map(({ name }) => name), want, names.join(' '));
+  assert.deepEqual(zipNames(['A.stp', 'a.stp', 'r:1.stp', 'aux.stp', 'tab\t.stp', 'end.']).map(({ note }) => note), [
+    null,
+    'In the .zip as a (2).stp: A.stp is in it too, the same name to Windows and macOS.',
+    'In the .zip as r_1.stp: Windows cannot hold : in a name.',
+    'In the .zip as _aux.stp: Windows keeps the name aux for a device.',
+    'In the .zip as tab_.stp: Windows cannot hold byte 9 in a name.',
+    'In the .zip as end_: Windows cannot end a name with a dot or a space.',
+  ]);
+});
