@@ -1,0 +1,97 @@
+// Times the page choosing many small files at once, two builds of it in alternating rounds on the
+// same files: the longest task of the page's own thread from the moment the files are handed to
+// it until the last one is converted (a task of 50 ms or more is a "long task" to the browser:
+// the page does not answer meanwhile), and how long that takes.
+//
+// Usage: node page_many.mjs PAGE BASELINE_PAGE NODE_MODULES ROUNDS WORK_DIR REPORT COUNT...
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [pagePath, baselinePath, nodeModules, roundsText, work, report, ...countTexts] = process.argv.slice(2);
+const rounds = Number(roundsText);
+const counts = countTexts.map(Number);
+const puppeteer = createRequire(join(resolve(nodeModules), 'index.js'))('puppeteer-core');
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const spread = (values) => (Math.max(...values) - Math.min(...values)) / 2 / median(values);
+
+// COUNT small files, of lines the rule keeps, in a folder of their own.
+function filesOf(count) {
+  const folder = join(work, `files-${count}`);
+  mkdirSync(folder, { recursive: true });
+  const paths = [];
+  for (let i = 0; i < count; ++i) {
+    const path = join(folder, `f${String(i).padStart(5, '0')}.csv`);
+    writeFileSync(path, `KEY${i},value ${i}\r\nOTHER,${i}\r\n`);
+    paths.push(path);
+  }
+  return paths;
+}
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--disable-sync',
+    '--disable-background-networking', '--disable-component-update'],
+});
+const version = await browser.version();
+
+// One round: the page given the files; the longest task and the seconds until all are converted.
+async function timeOnce(path, files) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longest = Math.max(window.longest, entry.duration);
+    }).observe({ type: 'longtask' });
+  });
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.goto(pathToFileURL(resolve(path)).href);
+  const input = await page.$('#files');
+  const started = performance.now();
+  await input.uploadFile(...files);
+  // Every file converted, as the summary counts them (a cheap look, seldom: the list may be long).
+  const want = `${files.length.toLocaleString('en-US')} converted, 0 failed`;
+  await page.waitForFunction((text) => document.getElementById('summary-text')?.textContent === text,
+    { timeout: 1_800_000, polling: 250 }, want);
+  const seconds = (performance.now() - started) / 1000;
+  const longest = await page.evaluate(() => window.longest);
+  await page.close();
+  return { seconds, longest };
+}
+
+const rows = [];
+for (const count of counts) {
+  const files = filesOf(count);
+  const runs = { page: [], baseline: [] };
+  for (let round = 0; round < rounds; ++round) {
+    runs.baseline.push(await timeOnce(baselinePath, files));
+    runs.page.push(await timeOnce(pagePath, files));
+    console.log(`${count} files, round ${round + 1}: baseline ${runs.baseline.at(-1).seconds.toFixed(2)} s ` +
+      `(longest task ${runs.baseline.at(-1).longest.toFixed(0)} ms), page ${runs.page.at(-1).seconds.toFixed(2)} s ` +
+      `(longest task ${runs.page.at(-1).longest.toFixed(0)} ms)`);
+  }
+  const said = (which) => {
+    const seconds = runs[which].map((run) => run.seconds);
+    const longest = runs[which].map((run) => run.longest);
+    return `${median(seconds).toFixed(2)} s ±${(100 * spread(seconds)).toFixed(0)} % | ${median(longest).toFixed(0)} ms (at most ${Math.max(...longest).toFixed(0)})`;
+  };
+  rows.push(`| ${count.toLocaleString('en-US')} | ${said('page')} | ${said('baseline')} |`);
+}
+await browser.close();
+
+const text = `${version}, headless, 1280 × 900; ` +
+  `files of two short CSV lines on tmpfs, chosen at once through the file input; ${rounds} rounds, the two builds ` +
+  'alternating. Time: from handing the files to the page until its summary counts every one converted, median ± half ' +
+  'the range. Longest task: the longest the page\'s own thread was busy at a stretch meanwhile (0 when no task ' +
+  'reached the 50 ms the browser reports), median, and the most of any round.\n\n' +
+  '| files | this page: time | longest task | the commit before: time | longest task |\n' +
+  '|---:|---:|---:|---:|---:|\n' + rows.join('\n') + '\n';
+writeFileSync(report, text);
+console.log(text);
