@@ -27,7 +27,10 @@ std::optional<FileType> typeOfExtension(std::string_view extension) {
 FileTypeDetection detectFileType(std::string_view inputFileName) {
   const std::size_t dot = inputFileName.rfind('.');
   if (dot == std::string_view::npos) return {};
-  return detectTypeNamed(inputFileName.substr(dot + 1));
+  // remove_prefix, not substr: nothing here may throw, or bring the runtime that throws.
+  std::string_view extension = inputFileName;
+  extension.remove_prefix(dot + 1);
+  return detectTypeNamed(extension);
 }
 
 FileTypeDetection detectTypeNamed(std::string_view extension) {
