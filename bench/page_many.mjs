@@ -42,13 +42,24 @@ const browser = await puppeteer.launch({
 });
 const version = await browser.version();
 
-// One round: the page given the files; the longest task and the seconds until all are converted.
+// One round: the page given the files; the seconds until all are converted, and the longest the
+// page's own thread was busy at a stretch meanwhile: its handling of the files chosen (which runs
+// at the end of the browser's own task of handing them over, not counted), or any task after it.
 async function timeOnce(path, files) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
     window.longest = 0;
+    window.chosenAt = Infinity;
+    window.handling = 0;
+    window.handOver = 0;
+    // Around every handler of the change: first (capturing) and last (bubbling to the window).
+    window.addEventListener('change', () => { window.chosenAt = performance.now(); }, true);
+    window.addEventListener('change', () => { window.handling = performance.now() - window.chosenAt; });
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.longest = Math.max(window.longest, entry.duration);
+      for (const entry of list.getEntries()) {
+        if (entry.startTime >= window.chosenAt) window.longest = Math.max(window.longest, entry.duration);
+        else window.handOver = Math.max(window.handOver, entry.duration);
+      }
     }).observe({ type: 'longtask' });
   });
   await page.setViewport({ width: 1280, height: 900 });
@@ -56,14 +67,16 @@ async function timeOnce(path, files) {
   const input = await page.$('#files');
   const started = performance.now();
   await input.uploadFile(...files);
-  // Every file converted, as the summary counts them (a cheap look, seldom: the list may be long).
+  // Every file converted, as the summary counts them; looked at seldom, the list being long.
   const want = `${files.length.toLocaleString('en-US')} converted, 0 failed`;
-  await page.waitForFunction((text) => document.getElementById('summary-text')?.textContent === text,
-    { timeout: 1_800_000, polling: 250 }, want);
+  for (let said; (said = await page.evaluate(() => document.getElementById("summary-text")?.textContent)) !== want;) {
+    if (process.env.BENCH_DEBUG) console.log(said);
+    await new Promise((wait) => setTimeout(wait, 250));
+  }
   const seconds = (performance.now() - started) / 1000;
-  const longest = await page.evaluate(() => window.longest);
+  const { longest, handling, handOver } = await page.evaluate(() => ({ longest: window.longest, handling: window.handling, handOver: window.handOver }));
   await page.close();
-  return { seconds, longest };
+  return { seconds, longest: Math.max(longest, handling), handOver };
 }
 
 const rows = [];
@@ -80,7 +93,9 @@ for (const count of counts) {
   const said = (which) => {
     const seconds = runs[which].map((run) => run.seconds);
     const longest = runs[which].map((run) => run.longest);
-    return `${median(seconds).toFixed(2)} s ±${(100 * spread(seconds)).toFixed(0)} % | ${median(longest).toFixed(0)} ms (at most ${Math.max(...longest).toFixed(0)})`;
+    const handOver = runs[which].map((run) => run.handOver);
+    return `${median(seconds).toFixed(2)} s ±${(100 * spread(seconds)).toFixed(0)} % | ${median(longest).toFixed(0)} ms ` +
+      `(at most ${Math.max(...longest).toFixed(0)}) | ${median(handOver).toFixed(0)} ms`;
   };
   rows.push(`| ${count.toLocaleString('en-US')} | ${said('page')} | ${said('baseline')} |`);
 }
@@ -89,9 +104,11 @@ await browser.close();
 const text = `${version}, headless, 1280 × 900; ` +
   `files of two short CSV lines on tmpfs, chosen at once through the file input; ${rounds} rounds, the two builds ` +
   'alternating. Time: from handing the files to the page until its summary counts every one converted, median ± half ' +
-  'the range. Longest task: the longest the page\'s own thread was busy at a stretch meanwhile (0 when no task ' +
-  'reached the 50 ms the browser reports), median, and the most of any round.\n\n' +
-  '| files | this page: time | longest task | the commit before: time | longest task |\n' +
-  '|---:|---:|---:|---:|---:|\n' + rows.join('\n') + '\n';
+  'the range. Longest task: the longest the page\'s own thread was busy at a stretch with the page\'s work: its ' +
+  'handling of the files chosen, or any task after it (0 when none reached the 50 ms the browser reports), median, ' +
+  'and the most of any round. Handing over: the browser\'s own task of giving the page the files, before the page ' +
+  'handles them (the test driver\'s way of choosing files, which no page can shorten).\n\n' +
+  '| files | this page: time | longest task | handing over | the earlier commit: time | longest task | handing over |\n' +
+  '|---:|---:|---:|---:|---:|---:|---:|\n' + rows.join('\n') + '\n';
 writeFileSync(report, text);
 console.log(text);

@@ -39,16 +39,22 @@
   // ---- The list, shown and sent a batch at a time.
 
   // Entries waiting to be shown (and sent to the worker), in order; each may replace the item of
-  // an earlier entry of its key, where it stands.
+  // an earlier entry of its key, where it stands. And entries shown whose state has changed since.
   const waiting = [];
-  let showing = false;
+  const stale = new Set();
+  let updating = false;
+  let bringSummaryIntoView = false;
   const kBatchMs = 12;  // each batch a task of about this long, well below the 50 ms of a long one
+  // Results are shown a batch at a time too, at most this often: every change to a long list
+  // costs the browser a layout of it, which thousands of files finishing one by one would repeat.
+  const kStaleEveryMs = 100;
 
-  function showWaiting() {
+  function updateList() {
     const started = performance.now();
+    const timeLeft = () => performance.now() - started < kBatchMs;
     const list = document.createDocumentFragment();
     const sends = [];
-    while (waiting.length > 0 && performance.now() - started < kBatchMs) {
+    while (waiting.length > 0 && timeLeft()) {
       const { entry, replacing } = waiting.shift();
       if (!entries.has(entry.id)) continue;  // removed meanwhile
       entry.item = itemOf(entry);
@@ -58,21 +64,30 @@
     }
     results.append(list);
     if (sends.length > 0) worker.postMessage({ batch: sends });
+    for (const entry of stale) {
+      if (!timeLeft()) break;
+      stale.delete(entry);
+      if (entry.item && entries.has(entry.id)) fillItem(entry, entry.item);
+    }
     refresh();
-    if (waiting.length > 0) {
-      setTimeout(showWaiting, 0);
-    } else {
-      showing = false;
-      // On a small screen, the status and the summary come into view: the list's state at a glance.
+    if (waiting.length === 0 && bringSummaryIntoView) {
+      // Once the files chosen are listed, on a small screen, the status and the summary come into
+      // view: the list's state at a glance.
+      bringSummaryIntoView = false;
       const box = summary.getBoundingClientRect();
       if (!summary.hidden && (box.top < 0 || box.bottom > window.innerHeight)) status.scrollIntoView({ block: 'start' });
     }
+    if (waiting.length > 0 || stale.size > 0) {
+      setTimeout(updateList, waiting.length > 0 ? 0 : kStaleEveryMs);
+      return;
+    }
+    updating = false;
   }
 
-  function showSoon() {
-    if (showing) return;
-    showing = true;
-    setTimeout(showWaiting, 0);
+  function updateSoon(delay = 0) {
+    if (updating) return;
+    updating = true;
+    setTimeout(updateList, delay);
   }
 
   function messageFor({ id, name, source: { file, handle, folder } }) {
@@ -115,7 +130,8 @@
         ++pending;
       }
     }
-    showSoon();
+    bringSummaryIntoView = true;
+    updateSoon();
     announce(converter.failure?.message ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
     if (pending === 0) actionEnded();
   }
@@ -168,7 +184,14 @@
       return;
     }
     const shown = pageEntry.converted(entry.result, entry.name, entry.id);
-    entry.link = shown.link;
+    if (shown.link) {
+      // The link's address, made as a pointer or the keyboard comes to it, or as it is followed.
+      const addressed = () => {
+        entry.link ??= URL.createObjectURL(entry.blob);
+        shown.link.href = entry.link;
+      };
+      for (const event of ['pointerenter', 'focus', 'click']) shown.link.addEventListener(event, addressed);
+    }
     state.textContent = shown.state;
     item.append(...shown.parts);
     // How long reading the file, converting and making the Blob took, for bench/page-speed.
@@ -180,7 +203,10 @@
     --counts[entry.state];
     ++counts[state];
     entry.state = state;
-    if (entry.item) fillItem(entry, entry.item);
+    if (entry.item) {
+      stale.add(entry);
+      updateSoon(kStaleEveryMs);
+    }
     refreshSoon();
   }
 
@@ -523,6 +549,7 @@
   });
   document.getElementById('clear').addEventListener('click', () => {
     waiting.length = 0;
+    stale.clear();
     for (const entry of Array.from(entries.values())) removeEntry(entry);
     zip.clear();
     firstFailureButton.hidden = true;

@@ -100,7 +100,8 @@ const pageEntry = (() => {
     return [count, element('div', { className: 'scrolls' }, [table])];
   }
 
-  // A converted file: what its state says, the nodes to show under it, and its output's name.
+  // A converted file: what its state says, the nodes to show under it, its output's name, and the
+  // link to download it, if it is not written in a folder.
   function converted(result, name, id) {
     const outputName = decoder.decode(result.outputName);
     const parts = [];
@@ -108,10 +109,11 @@ const pageEntry = (() => {
     let link = null;
     if (result.blob) {
       state = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
-      link = URL.createObjectURL(result.blob);
-      const anchor = element('a', { className: 'download', href: link, textContent: `Download ${outputName}` });
-      anchor.download = outputName;
-      parts.push(element('p', {}, [anchor, ` (${sizeText(result.outputBytes)})`]));
+      // Its address is made when it is about to be used (the page sets it): a browser holds only
+      // so many (Chromium stopped reading files at about 8,100 of them).
+      link = element('a', { className: 'download', href: '#', textContent: `Download ${outputName}` });
+      link.download = outputName;
+      parts.push(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
     } else {
       state = `Converted into ${outputName}, written beside it (${sizeText(result.outputBytes)}).`;
     }

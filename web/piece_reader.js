@@ -62,7 +62,10 @@ class PieceReader {
     this.ahead = file.size > kPieceBytes ? this.startReadingAhead() : null;
     this.stream = null;
     this.buffer = null;
-    if (this.ahead === null) this.readHere();
+    // A file of one piece is read whole, at once: a byte stream for each of thousands of small
+    // files stopped the browser (Chromium's reads hung after about 5,000 such files).
+    this.whole = file.size <= kPieceBytes;
+    if (this.ahead === null && !this.whole) this.readHere();
   }
 
   // The next piece, a view valid until the next call or release(); empty at the end; null when
@@ -78,6 +81,17 @@ class PieceReader {
   }
 
   async nextRead() {
+    if (this.whole) {
+      this.whole = false;
+      try {
+        const bytes = new Uint8Array(await this.file.arrayBuffer());
+        this.offset = bytes.length;
+        return bytes;
+      } catch {
+        return null;
+      }
+    }
+    if (this.offset === this.file.size && this.ahead === null && this.stream === null) return new Uint8Array(0);
     if (this.ahead !== null) {
       const bytes = await this.nextReadAhead();
       if (bytes !== undefined) return bytes;

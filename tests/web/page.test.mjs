@@ -40,12 +40,15 @@ async function expectTheProgramsBytes(cases, { portable = false } = {}) {
     }
     assert.equal(entry.state, 'done', `${c.name}: ${entry.message}`);
     assert.equal(entry.variant, portable ? 'portable' : 'simd', `${c.name}: the build that converted it`);
-    assert.match(entry.href, /^blob:/);
     const stem = c.name.slice(0, c.name.lastIndexOf('.'));
     assert.equal(entry.download, `${stem}.stp`);
     assert.ok(program.output.equals(Buffer.from(zip[entry.download] ?? [])), `${c.name}: the page's .stp differs from the program's`);
     if (!linkChecked) {
-      await page.click(`li[data-file="${c.name.replace(/["\\]/g, '\\$&')}"] a.download`);
+      // Its link has its address once it is about to be followed.
+      const link = `li[data-file="${c.name.replace(/["\\]/g, '\\$&')}"] a.download`;
+      assert.equal(await page.$eval(link, (a) => a.getAttribute('href')), '#');
+      await page.click(link);
+      assert.match(await page.$eval(link, (a) => a.getAttribute('href')), /^blob:/);
       assert.ok(program.output.equals(await downloaded(downloads, entry.download)), `${c.name}: its link`);
       linkChecked = true;
     }

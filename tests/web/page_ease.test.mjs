@@ -33,18 +33,19 @@ function recordStatus() {
   });
 }
 
-test('2,000 files: the status speaks as they start and once they are done, and leads to the first failure', async () => {
+// Each of thousands of files converts (the browser's reading of a small file as a stream used to
+// hang after about 5,000 of them).
+test('10,000 files: each converts, the status speaks as they start and once they are done, and leads to the first failure', async () => {
   const files = {};
-  for (let i = 0; i < 2000; ++i) files[i % 700 === 350 ? `bad${i}.txt` : `f${String(i).padStart(4, '0')}.csv`] = lines(`K${i},V\r\n`);
+  for (let i = 0; i < 10000; ++i) files[i % 3500 === 1750 ? `bad${i}.txt` : `f${String(i).padStart(5, '0')}.csv`] = lines(`K${i},V\r\n`);
   const folder = folderOf(files);
   const { page, problems } = await openPage({ scripts: [[recordStatus]] });
   await choose(page, folder, Object.keys(files));
-  const shown = await results(page, 2000);
-  assert.equal(shown.filter((entry) => entry.state === 'failed').length, 3);
-  assert.equal(await page.$eval('#summary-text', (p) => p.textContent), '1,997 converted, 3 failed');
-  assert.deepEqual(await page.evaluate(() => window.statusSaid), ['Converting 2,000 files\u2026', '1,997 converted, 3 failed.']);
+  await page.waitForFunction(() => document.getElementById('summary-text').textContent === '9,997 converted, 3 failed',
+    { timeout: 600000, polling: 1000 });
+  assert.deepEqual(await page.evaluate(() => window.statusSaid), ['Converting 10,000 files\u2026', '9,997 converted, 3 failed.']);
   await page.click('#first-failure');
-  assert.equal(await page.evaluate(() => document.activeElement.dataset.file), 'bad350.txt');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.file), 'bad1750.txt');
   assert.deepEqual(problems, []);
   await page.close();
 });
