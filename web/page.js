@@ -139,6 +139,7 @@
   // The entry's item: its name, what it stands at, and a button to take it off the list.
   function itemOf(entry) {
     const item = element('li', { tabIndex: -1 });
+    item.entryId = entry.id;
     item.dataset.file = entry.path;
     const remove = element('button', { type: 'button', className: 'remove' });
     remove.addEventListener('click', () => {
@@ -278,11 +279,13 @@
     firstFailureButton.hidden = failures === 0;
   }
 
+  // The list's first failed entry, as the list stands (its item may not show it yet).
   firstFailureButton.addEventListener('click', () => {
-    const first = results.querySelector('li[data-state="failed"]');
+    const first = Array.from(results.children).map((item) => entries.get(item.entryId)).find((entry) => entry?.state === 'failed');
     if (!first) return;
-    first.scrollIntoView({ block: 'start' });
-    first.focus();
+    if (stale.delete(first)) fillItem(first, first.item);
+    first.item.scrollIntoView({ block: 'start' });
+    first.item.focus();
   });
 
   // ---- The converter.
