@@ -68,15 +68,21 @@ async function timeOnce(path, files) {
   const started = performance.now();
   await input.uploadFile(...files);
   // Every file converted, as the summary counts them; looked at seldom, the list being long.
+  // A page that stops converting (for a minute, nothing more converted) is timed no further.
   const want = `${files.length.toLocaleString('en-US')} converted, 0 failed`;
-  for (let said; (said = await page.evaluate(() => document.getElementById("summary-text")?.textContent)) !== want;) {
-    if (process.env.BENCH_DEBUG) console.log(said);
+  let stopped = null;
+  for (let said, last = '', since = performance.now(); (said = await page.evaluate(() => document.getElementById('summary-text')?.textContent)) !== want;) {
+    if (said !== last) [last, since] = [said, performance.now()];
+    if (performance.now() - since > 60000) {
+      stopped = said;
+      break;
+    }
     await new Promise((wait) => setTimeout(wait, 250));
   }
   const seconds = (performance.now() - started) / 1000;
   const { longest, handling, handOver } = await page.evaluate(() => ({ longest: window.longest, handling: window.handling, handOver: window.handOver }));
   await page.close();
-  return { seconds, longest: Math.max(longest, handling), handOver };
+  return { seconds, longest: Math.max(longest, handling), handOver, stopped };
 }
 
 const rows = [];
@@ -86,11 +92,13 @@ for (const count of counts) {
   for (let round = 0; round < rounds; ++round) {
     runs.baseline.push(await timeOnce(baselinePath, files));
     runs.page.push(await timeOnce(pagePath, files));
-    console.log(`${count} files, round ${round + 1}: baseline ${runs.baseline.at(-1).seconds.toFixed(2)} s ` +
+    console.log(`${count} files, round ${round + 1}: baseline ${runs.baseline.at(-1).seconds.toFixed(2)} s${runs.baseline.at(-1).stopped ? ' (stopped)' : ''} ` +
       `(longest task ${runs.baseline.at(-1).longest.toFixed(0)} ms), page ${runs.page.at(-1).seconds.toFixed(2)} s ` +
       `(longest task ${runs.page.at(-1).longest.toFixed(0)} ms)`);
   }
   const said = (which) => {
+    const stopped = runs[which].find((run) => run.stopped);
+    if (stopped) return `stopped at "${stopped.stopped}" | | `;
     const seconds = runs[which].map((run) => run.seconds);
     const longest = runs[which].map((run) => run.longest);
     const handOver = runs[which].map((run) => run.handOver);
@@ -107,7 +115,8 @@ const text = `${version}, headless, 1280 × 900; ` +
   'the range. Longest task: the longest the page\'s own thread was busy at a stretch with the page\'s work: its ' +
   'handling of the files chosen, or any task after it (0 when none reached the 50 ms the browser reports), median, ' +
   'and the most of any round. Handing over: the browser\'s own task of giving the page the files, before the page ' +
-  'handles them (the test driver\'s way of choosing files, which no page can shorten).\n\n' +
+  'handles them (the test driver\'s way of choosing files, which no page can shorten). A page that converted ' +
+  'nothing more for a minute is said to have stopped, where.\n\n' +
   '| files | this page: time | longest task | handing over | the earlier commit: time | longest task | handing over |\n' +
   '|---:|---:|---:|---:|---:|---:|---:|\n' + rows.join('\n') + '\n';
 writeFileSync(report, text);

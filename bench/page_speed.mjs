@@ -235,12 +235,12 @@ async function runFolder(browser, url, input) {
   const cpuBefore = browserCpu(browser.process().pid);
   const started = process.hrtime.bigint();
   await page.click('#folder');
-  await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results > li')?.dataset.state),
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results .entry')?.dataset.state),
     { timeout: 600000, polling: 20 });
   const seconds = Number(process.hrtime.bigint() - (page.answered ?? started)) / 1e9;
   const cpu = cpuBetween(cpuBefore, browserCpu(browser.process().pid));
-  if (await page.$eval('#results > li', (li) => li.dataset.state) !== 'done') throw new Error(`${url} failed on ${input}`);
-  const timings = await page.$eval('#results > li', (li) => JSON.parse(li.dataset.timings));
+  if (await page.$eval('#results .entry', (li) => li.dataset.state) !== 'done') throw new Error(`${url} failed on ${input}`);
+  const timings = await page.$eval('#results .entry', (li) => JSON.parse(li.dataset.timings));
   await page.close();
   return { seconds, cpu, peak: 0, ...timings };
 }
@@ -251,7 +251,7 @@ async function zipStall(browser, pagePath, input) {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(pagePath)).href);
   await (await page.$('#files')).uploadFile(input);
-  await page.waitForFunction(() => document.querySelector('#results > li')?.dataset.state === 'done',
+  await page.waitForFunction(() => document.querySelector('#results .entry')?.dataset.state === 'done',
     { timeout: 600000, polling: 50 });
   await page.evaluate(() => {
     window.longest = 0;
@@ -275,15 +275,15 @@ async function runPage(browser, pagePath, input) {
   const cpuBefore = browserCpu(browser.process().pid);
   const started = process.hrtime.bigint();
   await chooser.uploadFile(input);
-  await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results > li')?.dataset.state),
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.querySelector('#results .entry')?.dataset.state),
     { timeout: 600000, polling: 20 });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   const cpu = cpuBetween(cpuBefore, browserCpu(browser.process().pid));
   const peak = rendererPeak();
-  if (await page.$eval('#results > li', (li) => li.dataset.state) !== 'done') {
+  if (await page.$eval('#results .entry', (li) => li.dataset.state) !== 'done') {
     throw new Error(`${basename(pagePath)} failed on ${input}`);
   }
-  const timings = await page.$eval('#results > li', (li) => JSON.parse(li.dataset.timings));
+  const timings = await page.$eval('#results .entry', (li) => JSON.parse(li.dataset.timings));
   await page.close();
   return { seconds, cpu, peak, ...timings };
 }

@@ -52,17 +52,17 @@
   function updateList() {
     const started = performance.now();
     const timeLeft = () => performance.now() - started < kBatchMs;
-    const list = document.createDocumentFragment();
+    const added = [];
     const sends = [];
     while (waiting.length > 0 && timeLeft()) {
       const { entry, replacing } = waiting.shift();
       if (!entries.has(entry.id)) continue;  // removed meanwhile
       entry.item = itemOf(entry);
       if (replacing?.isConnected) replacing.replaceWith(entry.item);
-      else list.append(entry.item);
+      else added.push(entry.item);
       if (entry.state === 'converting') sends.push(messageFor(entry));
     }
-    results.append(list);
+    append(added);
     if (sends.length > 0) worker.postMessage({ batch: sends });
     for (const entry of stale) {
       if (!timeLeft()) break;
@@ -72,16 +72,38 @@
     refresh();
     if (waiting.length === 0 && bringSummaryIntoView) {
       // Once the files chosen are listed, on a small screen, the status and the summary come into
-      // view: the list's state at a glance.
+      // view, with room for the summary to grow a row as buttons join it: the list's state at a glance.
       bringSummaryIntoView = false;
       const box = summary.getBoundingClientRect();
-      if (!summary.hidden && (box.top < 0 || box.bottom > window.innerHeight)) status.scrollIntoView({ block: 'start' });
+      if (!summary.hidden && (box.top < 0 || box.bottom > window.innerHeight * 0.75)) status.scrollIntoView({ block: 'start' });
     }
     if (waiting.length > 0 || stale.size > 0) {
       setTimeout(updateList, waiting.length > 0 ? 0 : kStaleEveryMs);
       return;
     }
     updating = false;
+  }
+
+  // The list's items, in chunks of a hundred: a chunk off the screen is not laid out at all
+  // (content-visibility), and the browser's work for each change to the list is then that of the
+  // chunks, not of every item (at 10,000 files, 100 ms and more a frame, item by item).
+  const kChunkItems = 100;
+  function append(items) {
+    let chunk = results.lastElementChild;
+    for (const item of items) {
+      if (!chunk || chunk.childElementCount >= kChunkItems) {
+        chunk = element('div', { className: 'chunk' });
+        results.append(chunk);
+      }
+      chunk.append(item);
+    }
+  }
+
+  // Takes an item off the list, and its chunk with it once the chunk is empty.
+  function takeOff(item) {
+    const chunk = item.parentElement;
+    item.remove();
+    if (chunk?.classList.contains('chunk') && chunk.childElementCount === 0) chunk.remove();
   }
 
   function updateSoon(delay = 0) {
@@ -138,7 +160,8 @@
 
   // The entry's item: its name, what it stands at, and a button to take it off the list.
   function itemOf(entry) {
-    const item = element('li', { tabIndex: -1 });
+    const item = element('div', { className: 'entry', tabIndex: -1 });
+    item.setAttribute('role', 'listitem');
     item.entryId = entry.id;
     item.dataset.file = entry.path;
     const remove = element('button', { type: 'button', className: 'remove' });
@@ -155,10 +178,11 @@
     return item;
   }
 
-  // The item after `item` that is shown (the failures alone may be).
+  // The item after `item` that is shown (the failures alone may be), in its chunk or the next.
   function nextShown(item) {
-    let next = item.nextElementSibling;
-    while (next && next.offsetParent === null) next = next.nextElementSibling;
+    const after = (at) => at.nextElementSibling ?? at.parentElement.nextElementSibling?.firstElementChild ?? null;
+    let next = after(item);
+    while (next && next.offsetParent === null) next = after(next);
     return next;
   }
 
@@ -234,7 +258,7 @@
       --pending;
       if (action) --action.files;
     }
-    if (!keepItem) entry.item?.remove();
+    if (!keepItem && entry.item) takeOff(entry.item);
     if (entry.link) URL.revokeObjectURL(entry.link);
     --counts[entry.state];
     entries.delete(entry.id);
@@ -281,7 +305,7 @@
 
   // The list's first failed entry, as the list stands (its item may not show it yet).
   firstFailureButton.addEventListener('click', () => {
-    const first = Array.from(results.children).map((item) => entries.get(item.entryId)).find((entry) => entry?.state === 'failed');
+    const first = Array.from(results.querySelectorAll('.entry'), (item) => entries.get(item.entryId)).find((entry) => entry?.state === 'failed');
     if (!first) return;
     if (stale.delete(first)) fillItem(first, first.item);
     first.item.scrollIntoView({ block: 'start' });
@@ -348,7 +372,7 @@
     }
     converter.inFlight = null;
     pending = 0;
-    firstFailureButton.after(restartButton);
+    status.after(restartButton);
     if (action) actionEnded();
     announce(stoppedIn ? `The converter stopped while converting ${stoppedIn.path}: ${why}` : converter.failure.message);
   }

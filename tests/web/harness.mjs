@@ -83,7 +83,7 @@ export async function axeViolations(page) {
   return page.evaluate(async () => {
     // Entries off the screen are laid out only once near it (content-visibility): axe judges
     // colours where things are drawn, so every entry is drawn for it.
-    for (const item of document.querySelectorAll('#results > li')) item.style.contentVisibility = 'visible';
+    for (const chunk of document.querySelectorAll('#results .chunk')) chunk.style.contentVisibility = 'visible';
     const found = await window.axe.run(document);
     const said = (kind) => (v) => `${kind}${v.id}: ${v.help} (${v.nodes.map((n) => `${n.target} ${n.any[0]?.message ?? ''}`).join(', ')})`;
     return [...found.violations.map(said('')), ...found.incomplete.map(said('to review: '))];
@@ -93,10 +93,10 @@ export async function axeViolations(page) {
 // Waits until every entry has finished converting; returns what each shows.
 export async function results(page, count) {
   await page.waitForFunction((n) => {
-    const items = document.querySelectorAll('#results > li');
+    const items = document.querySelectorAll('#results .entry');
     return items.length === n && Array.from(items).every((li) => li.dataset.state !== 'converting');
   }, { timeout: 300000, polling: 100 }, count);
-  return page.$$eval('#results > li', (items) => items.map((li) => {
+  return page.$$eval('#results .entry', (items) => items.map((li) => {
     // Text as shown: a TAB's arrow, which the style draws, as the character it is.
     const shown = (node) => {
       if (!node) return '';

@@ -45,7 +45,7 @@ async function expectTheProgramsBytes(cases, { portable = false } = {}) {
     assert.ok(program.output.equals(Buffer.from(zip[entry.download] ?? [])), `${c.name}: the page's .stp differs from the program's`);
     if (!linkChecked) {
       // Its link has its address once it is about to be followed.
-      const link = `li[data-file="${c.name.replace(/["\\]/g, '\\$&')}"] a.download`;
+      const link = `.entry[data-file="${c.name.replace(/["\\]/g, '\\$&')}"] a.download`;
       assert.equal(await page.$eval(link, (a) => a.getAttribute('href')), '#');
       await page.click(link);
       assert.match(await page.$eval(link, (a) => a.getAttribute('href')), /^blob:/);
@@ -262,7 +262,7 @@ test('many files: a summary, only the failures, what to do, the same file replac
   writeFileSync(join(folder, 'big.csv'), lines(`AB,${'x'.repeat(1000)}\r\n`.repeat(100000)));
   const upload = async (...names) => (await page.$('#files')).uploadFile(...names.map((name) => join(folder, name)));
   const summary = () => page.$eval('#summary', (element) => (element.hidden ? null : element.querySelector('p').textContent));
-  const visible = () => page.$$eval('#results > li', (items) => items.filter((li) => li.offsetParent !== null)
+  const visible = () => page.$$eval('#results .entry', (items) => items.filter((li) => li.offsetParent !== null)
     .map((li) => li.dataset.file));
 
   await upload('good.csv', 'notes.txt', 'README');
@@ -281,13 +281,13 @@ test('many files: a summary, only the failures, what to do, the same file replac
   await upload('good.csv');
   shown = await results(page, 3);
   assert.deepEqual(shown.map((entry) => entry.name), ['good.csv', 'notes.txt', 'README']);
-  await page.click('li[data-file="notes.txt"] button.remove');
+  await page.click('.entry[data-file="notes.txt"] button.remove');
   assert.deepEqual((await results(page, 2)).map((entry) => entry.name), ['good.csv', 'README']);
   assert.equal(await summary(), '1 converted, 1 failed');
 
   // A file cancelled while it converts is gone, and the next converts.
   await upload('big.csv');
-  await page.click('li[data-file="big.csv"] button.remove');
+  await page.click('.entry[data-file="big.csv"] button.remove');
   await upload('small.typ');
   await page.waitForSelector('#results[data-cancelled="1"]', { timeout: 60000 });
   shown = await results(page, 3);
@@ -295,7 +295,7 @@ test('many files: a summary, only the failures, what to do, the same file replac
   assert.equal(await summary(), '2 converted, 1 failed');
 
   await page.click('#clear');
-  assert.equal((await page.$$('#results > li')).length, 0);
+  assert.equal((await page.$$('#results .entry')).length, 0);
   assert.equal(await summary(), null);
   assert.equal(await page.$eval('#zip', (button) => button.disabled), true);
   assert.deepEqual(problems, []);
@@ -422,6 +422,8 @@ test('dropped files convert, all files come as one .zip, axe-core finds no viola
   }
   assert.ok(reached.has('files') && reached.has('zip'), [...reached].join(' '));
   await page.click('#licences summary');  // closed again for the screenshot
+  // A whole page at once: every chunk of the list drawn, as scrolling through it draws each.
+  await page.$$eval('#results .chunk', (chunks) => chunks.forEach((chunk) => { chunk.style.contentVisibility = 'visible'; }));
   if (process.env.STPCONV_SCREENSHOT) await page.screenshot({ path: process.env.STPCONV_SCREENSHOT, fullPage: true });
   // At a phone's width, nothing is wider than the screen; and its screenshot beside.
   await page.setViewport({ width: 390, height: 844 });

@@ -57,16 +57,16 @@ test('focus goes to the next entry after a remove or a cancel, and to the list\'
   await choose(page, folder, ['a.csv', 'b.csv', 'c.csv']);
   await results(page, 3);
   const focused = () => page.evaluate(() => document.activeElement.dataset.file ?? document.activeElement.id);
-  await page.focus('li[data-file="b.csv"] button.remove');
+  await page.focus('.entry[data-file="b.csv"] button.remove');
   await page.keyboard.press('Enter');
   assert.equal(await focused(), 'c.csv');
-  await page.focus('li[data-file="c.csv"] button.remove');
+  await page.focus('.entry[data-file="c.csv"] button.remove');
   await page.keyboard.press('Enter');
   assert.equal(await focused(), 'results-heading');
   // A cancel while converting, then all cleared.
   await choose(page, folder, ['big.csv', 'c.csv']);
-  await page.waitForSelector('li[data-file="c.csv"]');
-  await page.focus('li[data-file="big.csv"] button.remove');
+  await page.waitForSelector('.entry[data-file="c.csv"]');
+  await page.focus('.entry[data-file="big.csv"] button.remove');
   await page.keyboard.press('Enter');
   assert.equal(await focused(), 'c.csv');
   await results(page, 2);
@@ -89,6 +89,7 @@ test('the failures filter looks pressed when it is, and says so when no file fai
   assert.equal(pressed, 'true');
   assert.notEqual(pressedColour, unpressed);
   assert.equal(await page.$eval('#no-failure', (p) => (p.hidden ? null : p.textContent)), 'No file failed.');
+  assert.equal(await page.$eval('#first-failure', (button) => button.offsetParent), null, 'a way to a first failure, with none');
   await page.click('#only-failures');
   assert.equal(await page.$eval('#no-failure', (p) => p.hidden), true);
   assert.deepEqual(problems, []);
@@ -112,7 +113,7 @@ test('long names wrap on a 320 px screen, and on a phone the summary is in view 
     await page.setViewport({ width, height: 700 });
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `the page is wider than ${width} px`);
     // The mark that says a cut line goes on is where the preview shows it, not scrolled away.
-    const markShown = await page.$eval('li[data-file="long-line.csv"] pre.preview', (pre) => {
+    const markShown = await page.$eval('.entry[data-file="long-line.csv"] pre.preview', (pre) => {
       const box = pre.getBoundingClientRect();
       const mark = pre.querySelector('.cut').getBoundingClientRect();
       return mark.right <= box.right && mark.bottom <= box.bottom && mark.left >= box.left;
@@ -137,7 +138,7 @@ test('notes on the input: lines ending in LF alone, a NUL, a UTF-8 byte-order ma
   const { page, problems } = await openPage();
   await choose(page, folder, Object.keys(cases));
   const shown = await results(page, Object.keys(cases).length);
-  const notes = await page.$$eval('#results > li', (items) => items.map((li) => Array.from(li.querySelectorAll('.notes li'),
+  const notes = await page.$$eval('#results .entry', (items) => items.map((li) => Array.from(li.querySelectorAll('.notes li'),
     (note) => [note.dataset.note, note.textContent])));
   for (const [i, [name, c]] of Object.entries(cases).entries()) {
     assert.deepEqual(notes[i].map(([note]) => note), c.notes, name);
@@ -162,7 +163,7 @@ test('the .zip\'s names unpack anywhere: unique in any case and composition, non
   await page.click('#zip');
   const zip = fflate.unzipSync(new Uint8Array(await downloaded(downloads, 'stpconv.zip')));
   assert.deepEqual(Object.keys(zip).sort(), ['A.stp', '_CON.stp', 'a (2).stp', 'caf\u00e9.stp', 'cafe\u0301 (2).stp', 'ratio 1_2.stp', 'why_.stp'].sort());
-  const said = await page.$$eval('#results > li', (items) => Object.fromEntries(items.map((li) => [li.dataset.file,
+  const said = await page.$$eval('#results .entry', (items) => Object.fromEntries(items.map((li) => [li.dataset.file,
     li.querySelector('.zip-name')?.textContent ?? null])));
   assert.deepEqual(said, {
     'caf\u00e9.csv': null,
@@ -211,6 +212,8 @@ test('screenshots after converting ten files, one failing, one with a note', asy
   assert.equal((await results(page, 10)).filter((entry) => entry.state === 'failed').length, 1);
   const shot = process.env.STPCONV_SCREENSHOT;
   if (shot) {
+    // A whole page at once: every chunk of the list drawn, as scrolling through it draws each.
+    await page.$$eval('#results .chunk', (chunks) => chunks.forEach((chunk) => { chunk.style.contentVisibility = 'visible'; }));
     mkdirSync(join(shot, '..'), { recursive: true });
     await page.screenshot({ path: shot.replace(/\.png$/, '-1280.png'), fullPage: true });
     await page.setViewport({ width: 390, height: 844 });

@@ -51,12 +51,12 @@ test('a cancel at the start, in the middle or at the end of a file leaves the fo
   await chooseFolder(page);
   await untilPaused(page, 1);
   // At the start: a file still waiting; in the middle: the file being converted.
-  await page.click('li[data-file="queued.csv"] button.remove');
-  await page.click('li[data-file="big.csv"] button.remove');
+  await page.click('.entry[data-file="queued.csv"] button.remove');
+  await page.click('.entry[data-file="big.csv"] button.remove');
   await resume(page);
   for (const [count, name] of [[2, 'end.csv'], [3, 'fresh.typ']]) {
     await untilPaused(page, count);
-    await page.click(`li[data-file="${name}"] button.remove`);
+    await page.click(`.entry[data-file="${name}"] button.remove`);
     await resume(page);
   }
   await cancelled(page, 4);
