@@ -11,7 +11,8 @@
 // - the folder's plain copy, the floor for that: the same reader, each piece written into a file
 //   beside the input as a Blob, as the page writes its output.
 // Then the .zip of one 300 MB file's output, a few times, with the longest the page's own thread
-// was kept busy (its longest task) while it was made.
+// was kept busy (its longest task) while it was made: with nothing else running, and again with a
+// busy process on every processor beside the browser.
 // The figures are the medians of the rounds' ratios, with their spread, and the CPU time of the
 // program and of all the browser's processes; the page's time is broken down into waiting for the
 // File (which a worker of the reader's own reads meanwhile), converting in the module, and making
@@ -21,7 +22,8 @@
 //   BENCH_ZIP_INPUT=file   the input whose output's .zip is timed (bench/page-speed runs it so)
 //   BENCH_ZIP_ROUNDS=n     how many times it is zipped (default 3): the median time, and the
 //                          longest task of any round
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
+import { availableParallelism } from 'node:os';
 import { createServer } from 'node:http';
 import { readdirSync, readFileSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -342,6 +344,16 @@ const zipInput = process.env.BENCH_ZIP_INPUT;
 const zipRounds = Number(process.env.BENCH_ZIP_ROUNDS ?? 3);
 const zips = [];
 for (let round = 0; zipInput && round < zipRounds; ++round) zips.push(await zipStall(browser, pagePath, zipInput));
+// Again with the machine loaded: a busy process on every processor beside the browser.
+const loadedZips = [];
+if (zipInput) {
+  const busy = Array.from({ length: availableParallelism() }, () => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+  try {
+    for (let round = 0; round < zipRounds; ++round) loadedZips.push(await zipStall(browser, pagePath, zipInput));
+  } finally {
+    for (const loop of busy) loop.kill();
+  }
+}
 await browser.close();
 
 const table = (heads, field) => {
@@ -359,11 +371,15 @@ table(['page: waiting for the File', 'converting (module)', 'making the Blob', '
 console.log('\nA folder converted in place (the input in the origin-private folder), beside the same folder ' +
   'copied piece by piece into its .stp with nothing converted.\n');
 table(['folder s', 'CPU', 'folder copy s', 'CPU', 'folder / program', 'folder copy / program', 'folder / folder copy'], 'folders');
-if (zips.length > 0) {
-  const seconds = zips.map((zip) => zip.seconds);
-  const longest = Math.max(...zips.map((zip) => zip.longest));
-  console.log(`\nThe .zip of ${basename(zipInput)}'s output (${(statSync(zipInput).size / 1e6).toFixed(0)} MB), ` +
-    `${zips.length} rounds: ${median(seconds).toFixed(2)} s ±${Math.round(spread(seconds) * 100)} %; ` +
+const saidOfZips = (runs, load) => {
+  const seconds = runs.map((zip) => zip.seconds);
+  const longest = Math.max(...runs.map((zip) => zip.longest));
+  return `\nThe .zip of ${basename(zipInput)}'s output (${(statSync(zipInput).size / 1e6).toFixed(0)} MB), ${load}, ` +
+    `${runs.length} rounds: ${median(seconds).toFixed(2)} s ±${Math.round(spread(seconds) * 100)} %; ` +
     (longest === 0 ? "no task of the page's own thread took 50 ms or more in any round."
-      : `the page's own thread was busy for ${Math.round(longest)} ms at most at a time, in any round.`));
+      : `the page's own thread was busy for ${Math.round(longest)} ms at most at a time, in any round.`);
+};
+if (zips.length > 0) {
+  console.log(saidOfZips(zips, 'nothing else running'));
+  console.log(saidOfZips(loadedZips, `with ${availableParallelism()} busy processes beside it, one for each processor`));
 }
