@@ -134,6 +134,7 @@ self.onmessage = async ({ data: file }) => {
 const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent])));
 document.getElementById('files').onchange = (event) => worker.postMessage(event.target.files[0]);
 const item = document.createElement('li');
+item.className = 'entry';
 worker.onerror = () => {
   item.dataset.state = 'failed';
   document.getElementById('results').append(item);
@@ -184,6 +185,7 @@ const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById(
 document.getElementById('folder').onclick = async () => worker.postMessage(await window.showDirectoryPicker());
 worker.onmessage = ({ data }) => {
   const item = document.createElement('li');
+  item.className = 'entry';
   item.dataset.timings = JSON.stringify(data);
   item.dataset.state = 'done';
   document.getElementById('results').append(item);

@@ -282,6 +282,8 @@
     if (counts.converting > 0) parts.push(`${grouped(counts.converting)} converting`);
     summaryText.textContent = parts.join(', ');
     summary.hidden = entries.size === 0;
+    // Once the last failure is removed, the way to it goes too.
+    if (counts.failed === 0) firstFailureButton.hidden = true;
     noFailure.hidden = !(onlyFailures.getAttribute('aria-pressed') === 'true' && counts.failed === 0 && entries.size > 0);
     zip.refresh();
   }

@@ -51,15 +51,18 @@ test('10,000 files: each converts, the status speaks as they start and once they
 });
 
 test('focus goes to the next entry after a remove or a cancel, and to the list\'s heading when none is left', async () => {
-  const folder = folderOf({ 'a.csv': lines('AB,CD\r\n'), 'b.csv': lines('AB,CD\r\n'), 'c.csv': lines('AB,CD\r\n'),
+  const folder = folderOf({ 'a.csv': lines('AB,CD\r\n'), 'b.txt': lines('AB,CD\r\n'), 'c.csv': lines('AB,CD\r\n'),
     'big.csv': lines(`AB,${'x'.repeat(1000)}\r\n`.repeat(100000)) });
   const { page, problems } = await openPage();
-  await choose(page, folder, ['a.csv', 'b.csv', 'c.csv']);
+  await choose(page, folder, ['a.csv', 'b.txt', 'c.csv']);
   await results(page, 3);
   const focused = () => page.evaluate(() => document.activeElement.dataset.file ?? document.activeElement.id);
-  await page.focus('.entry[data-file="b.csv"] button.remove');
+  const wayToFailure = () => page.$eval('#first-failure', (button) => button.offsetParent !== null);
+  assert.equal(await wayToFailure(), true);
+  await page.focus('.entry[data-file="b.txt"] button.remove');
   await page.keyboard.press('Enter');
   assert.equal(await focused(), 'c.csv');
+  assert.equal(await wayToFailure(), false, 'a way to the first failure, with none left');
   await page.focus('.entry[data-file="c.csv"] button.remove');
   await page.keyboard.press('Enter');
   assert.equal(await focused(), 'results-heading');
