@@ -1,13 +1,14 @@
-# The version, from CHANGELOG.md: its newest release, "## [X.Y.Z] - YYYY-MM-DD". A tree whose
-# "## [Unreleased]" section holds entries is not that release: it gets a pre-release version of
-# the next one, which sorts after X.Y.Z and before any later release in every package format, and
-# names the commit it was built from:
+# The version, from CHANGELOG.md: its newest release, "## [X.Y.Z] - YYYY-MM-DD", but only at its
+# tag: the commit that an annotated (or signed) tag vX.Y.Z names, its "## [Unreleased]" section
+# empty. Any other tree (a commit after the tag, a tree with unreleased entries, one whose commit
+# is unknown) gets a pre-release version of the next one, which sorts after X.Y.Z and before any
+# later release in every package format, and names the commit it was built from:
 #   STPCONV_VERSION          X.Y.(Z+1)-dev.TIME.gHASH   semantic versioning: archives, npm, page
 #   STPCONV_PACKAGE_VERSION  X.Y.(Z+1)~dev.TIME.gHASH   Debian and RPM, where ~ sorts first
 #   STPCONV_WINDOWS_VERSION  X.Y.Z.1                    Windows' four numbers (X.Y.Z.0: a release)
 # TIME is the commit's time, YYYYMMDDhhmmss in UTC (one number, so that later commits sort later),
-# HASH the first 9 digits of the commit. A source archive made by git archive knows its commit
-# from packaging/source-commit (git fills it in); a clone asks git.
+# HASH the first 9 digits of the commit. A source archive made by git archive knows its commit,
+# and the tag it is at, from packaging/source-commit (git fills it in); a clone asks git.
 #
 # Sets those three, STPCONV_RELEASE (X.Y.Z), STPCONV_RELEASE_DATE, STPCONV_COMMIT (or "unknown"),
 # STPCONV_COMMIT_TIME (seconds since 1970, or empty), STPCONV_PRERELEASE (TRUE or FALSE),
@@ -39,10 +40,12 @@ endif()
 
 set(STPCONV_COMMIT unknown)
 set(STPCONV_COMMIT_TIME "")
+set(release_tag "")
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../packaging/source-commit source_commit)
-if(source_commit MATCHES "^([0-9a-f]+) ([0-9]+)")
+if(source_commit MATCHES "^([0-9a-f]+) ([0-9]+) ?([^ \n]*)")
   set(STPCONV_COMMIT ${CMAKE_MATCH_1})
   set(STPCONV_COMMIT_TIME ${CMAKE_MATCH_2})
+  set(release_tag "${CMAKE_MATCH_3}")
 else()
   find_package(Git QUIET)
   if(GIT_FOUND)
@@ -52,8 +55,19 @@ else()
     if(NOT git_failed AND git_commit MATCHES "^([0-9a-f]+) ([0-9]+)$")
       set(STPCONV_COMMIT ${CMAKE_MATCH_1})
       set(STPCONV_COMMIT_TIME ${CMAKE_MATCH_2})
+      # The annotated tag at this very commit, if any (none: git fails, and the tag stays empty).
+      execute_process(COMMAND ${GIT_EXECUTABLE} describe --exact-match --match v[0-9]* HEAD
+        WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/.. OUTPUT_VARIABLE release_tag
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE describe_failed)
+      if(describe_failed)
+        set(release_tag "")
+      endif()
     endif()
   endif()
+endif()
+# CHANGELOG.md's release, from a commit that is not its tag's, is a pre-release of the next.
+if(NOT release_tag STREQUAL "v${STPCONV_RELEASE}")
+  set(STPCONV_PRERELEASE TRUE)
 endif()
 
 # The commit's time in FORMAT, in UTC. (string(TIMESTAMP) gives the time SOURCE_DATE_EPOCH names.)
