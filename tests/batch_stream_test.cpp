@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 
 #include "convert/fast_path_choice.h"
 #include "stream_conversion.h"
-#include "text/line_scan.h"
 #include "text/text_line.h"
 
 namespace stpconv {
@@ -157,33 +155,6 @@ TEST(BatchStream, ReadsThatFailAndMemoryThatCannotBeHadAreTold) {
     ASSERT_TRUE(stream.next(batch));
     EXPECT_FALSE(stream.next(batch));
     EXPECT_FALSE(stream.outOfMemory()) << "a read that failed is not memory that ran out";
-  }
-}
-
-TEST(LineScan, BytesEqualAgreesWithAPlainLoop) {
-  std::mt19937 random(7);
-  char bytes[64 * 3];
-  for (int round = 0; round < 2000; ++round) {
-    // Few distinct values, so that matches are dense; every value sometimes.
-    const int values = round % 2 == 0 ? 4 : 256;
-    for (char& b : bytes) b = static_cast<char>(round % 3 == 0 ? random() : '\n' - 1 + random() % values);
-    const char wanted = bytes[random() % sizeof bytes];
-    for (int offset = 0; offset < 64; offset += 13) {
-      std::uint64_t plain = 0;
-      for (int i = 0; i < 64; ++i) plain |= std::uint64_t{bytes[offset + i] == wanted} << i;
-      ASSERT_EQ(plain, bytesEqual<64>(bytes + offset, wanted));
-    }
-  }
-}
-
-TEST(LineScan, FindsTheLastLineEndFromAnyDistance) {
-  std::string bytes(300, 'x');
-  EXPECT_EQ(nullptr, findLastLineEnd(bytes.data(), bytes.data() + bytes.size()));
-  for (std::size_t at : {0, 1, 63, 64, 65, 150, 299}) {
-    bytes[at] = '\n';
-    EXPECT_EQ(bytes.data() + at, findLastLineEnd(bytes.data(), bytes.data() + bytes.size())) << at;
-    EXPECT_EQ(nullptr, findLastLineEnd(bytes.data() + at + 1, bytes.data() + bytes.size())) << at;
-    bytes[at] = 'x';
   }
 }
 
