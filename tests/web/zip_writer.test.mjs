@@ -65,6 +65,24 @@ for (const forceZip64 of [false, true]) {
   });
 }
 
+// Each entry's time as unzip reads it: the moment the .zip was made, in local time, to the even
+// second below (MS-DOS keeps seconds halved), in every month and at the ends of the day and year.
+test('entries bear the time the .zip was made, as unzip reads it', async () => {
+  const moments = [[1980, 0, 1, 0, 0, 0], [2024, 1, 29, 12, 34, 57], [2026, 11, 31, 23, 59, 59],
+    ...Array.from({ length: 12 }, (_, month) => [2031, month, 28 - month, month, 2 * month, month + 1])];
+  for (const [year, month, day, hours, minutes, seconds] of moments) {
+    const writer = new ZipWriter({ now: new Date(year, month, day, hours, minutes, seconds) });
+    await writer.add('a.stp', new Blob([new TextEncoder().encode('K\tV\r\n')]));
+    const path = join(work, 'timed.zip');
+    writeFileSync(path, Buffer.from(await writer.finish().arrayBuffer()));
+    const listed = spawnSync('unzip', ['-Z', '-T', path], { encoding: 'utf8' });
+    assert.equal(listed.status, 0, listed.stderr);
+    const two = (n) => String(n).padStart(2, '0');
+    const expected = `${year}${two(month + 1)}${two(day)}.${two(hours)}${two(minutes)}${two(seconds - (seconds % 2))}`;
+    assert.match(listed.stdout, new RegExp(`\\s${expected.replace('.', '\\.')}\\s+a\\.stp`), `made ${expected}:\n${listed.stdout}`);
+  }
+});
+
 // The .zip's names: each one Windows can hold, unique to Windows and macOS, each change said.
 test('zip names unpack anywhere, and say why they changed', () => {
   const { zipNames } = require(process.env.STPCONV_ZIP_NAMES);
