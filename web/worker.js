@@ -150,7 +150,8 @@ class FolderOutput {
     });
   }
 
-  // Waits until no more than `most` bytes are still to be written: false when a write failed.
+  // With more than `most` bytes still to be written, waits until every one queued so far is (so
+  // the file is written in long runs, not a batch at a time): false when a write failed.
   async writtenDownTo(most) {
     if (this.writingBytes > most) await this.writing;
     return !this.failed;

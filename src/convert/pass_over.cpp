@@ -32,7 +32,7 @@ std::string_view describe(PassOverReason reason, FileType type) {
       return colon ? "the colon is the line's last character, which every line drops"
                    : "the comma is the line's last character, which every line drops";
     case PassOverReason::EmptyBody:
-      return "an empty line cannot start a pair";
+      return "a line with no text before its last character cannot start a pair";
     case PassOverReason::NoSecondLine:
       break;
   }

@@ -16,8 +16,8 @@ namespace stpconv {
 /// keep every such step harmless:
 ///
 /// - A fixed-size copy carries a field whose length is within a chunk of the
-///   copy's width (`copyFits`), so it reads and writes less than a chunk
-///   past the field's end: no further than the line's own LF, or than
+///   copy's width (`copyFits`), so it reads and writes at most a chunk past
+///   the field's end (exactly one for an empty field): no further than the line's own LF, or than
 ///   `kReadPastEnd` past the end of the whole lines.
 /// - The output of lines whose fields change places (ZTP, WTW) starts
 ///   `kOutputLag` bytes before their input and never catches up, since no

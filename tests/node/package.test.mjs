@@ -159,11 +159,11 @@ test('conversions under way at the same time keep their outputs apart', async ()
   inputs.forEach(([type, bytes], i) => assert.ok(results[i].equals(nativeConversion(bytes, type)), type));
 });
 
-// Every JavaScript example of both READMEs, run as written, in a folder holding the examples:
+// Every JavaScript example of the package's README and of the project's page on Node, run as written, in a folder holding the examples:
 // each ends well, and every .stp it writes holds the program's bytes.
-test('every README example runs as written', () => {
+test('every example of the documents runs as written', () => {
   const examples = ['values.csv', 'settings.typ', 'events.ztp', 'alarms.wtw'];
-  const blocks = ['README.md', join('node', 'README.md')].flatMap((readme) =>
+  const blocks = [join('doc', 'node.md'), join('node', 'README.md')].flatMap((readme) =>
     Array.from(readFileSync(join(source, readme), 'utf8').matchAll(/```js\n([\s\S]*?)```/g), (match) => [readme, match[1]]));
   assert.ok(blocks.length >= 6, `only ${blocks.length} examples found`);
   for (const [i, [readme, code]] of blocks.entries()) {

@@ -117,7 +117,7 @@ test('files larger than a piece, with lines across the cuts and one longer than 
 
 test('the lines the page says were passed over are exactly those the program leaves out', async () => {
   // Reasons: 0 no separator, 1 fewer than 2 characters before it, 2 it is the last character,
-  // 3 an empty line cannot start a pair, 4 no line after it to pair with.
+  // 3 a line with no text before its last character cannot start a pair, 4 no line after it to pair with.
   const cases = [
     { name: 'passed.csv', bytes: lines('NAME,Value\r\n1,2,3\r\nNOTE\r\n,AB\r\nKEY,'), want: ['2=1', '3=0', '4=1', '5=2'] },
     { name: 'passed.typ', bytes: lines('AB,CD\r\nAB:CD\r\nA:B\r\n\r\n'), want: ['1=0', '3=1', '4=0'] },
@@ -133,7 +133,7 @@ test('the lines the page says were passed over are exactly those the program lea
   // Why, in the words the program's rules give, naming each type's own separator.
   const separators = { csv: 'comma', typ: 'colon', ztp: 'comma', wtw: null };
   const why = (reason, separator) => [`no ${separator}`, `fewer than 2 characters before the first ${separator}`,
-    `the ${separator} is the line's last character, which every line drops`, 'an empty line cannot start a pair',
+    `the ${separator} is the line's last character, which every line drops`, 'a line with no text before its last character cannot start a pair',
     'the last line has no line after it to pair with'][reason];
   for (const [i, c] of cases.entries()) {
     assert.deepEqual(shown[i].lines, c.want, c.name);

@@ -1,6 +1,6 @@
 // The page's zip writer, in Node, against Info-ZIP's unzip: every entry as given, names in any
 // language, an empty file and an incompressible one; with ZIP64 fields on every entry and the end
-// records, as past 4 GiB, and without. (A real 4.4 GB entry takes over a minute: see README.) And
+// records, as past 4 GiB, and without. (A real 4.4 GB entry takes over a minute: see doc/page.md.) And
 // the names the page gives the .zip's entries.
 //
 // Run by CTest (web/CMakeLists.txt), which sets STPCONV_NODE_MODULES, STPCONV_ZIP_WRITER and
