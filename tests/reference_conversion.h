@@ -46,10 +46,8 @@ inline std::string referenceConversion(FileType type, std::string_view input) {
         }
         break;
       case FileType::Typ:
-        convertTypLine(lines[i], writer);
-        break;
       case FileType::Csv:
-        convertCsvLine(lines[i], writer);
+        convertKeyValueLine(lines[i], separatorOf(type), writer);
         break;
     }
   }

@@ -75,17 +75,8 @@ void convertZtpLine(std::string_view line, bool isFirstLine, LineWriter& outputL
 /// WTW: a pair of lines becomes the second's body TAB the first's body.
 void convertWtwLine(std::string_view firstLine, std::string_view secondLine, LineWriter& outputLines);
 
-/// TYP and CSV: KEY `separator` VALUE becomes KEY TAB VALUE.
+/// TYP and CSV: KEY `separator` VALUE becomes KEY TAB VALUE, the separator being the type's
+/// (separatorOf): TYP's colon, CSV's comma.
 void convertKeyValueLine(std::string_view line, char separator, LineWriter& outputLines);
-
-/// TYP: KEY:VALUE becomes KEY TAB VALUE.
-inline void convertTypLine(std::string_view line, LineWriter& outputLines) {
-  convertKeyValueLine(line, separatorOf(FileType::Typ), outputLines);
-}
-
-/// CSV: KEY,VALUE becomes KEY TAB VALUE.
-inline void convertCsvLine(std::string_view line, LineWriter& outputLines) {
-  convertKeyValueLine(line, separatorOf(FileType::Csv), outputLines);
-}
 
 }  // namespace stpconv

@@ -100,6 +100,10 @@ bool LineCensus::keepsEveryLineEnding(std::uint64_t separators, std::uint64_t li
     static_assert(WtwPairing::opensPair(2) && !WtwPairing::opensPair(1));
     return firstHasText && (pairing_.open() || WtwPairing::opensPair(firstSize)) && (others & (starts | (starts << 1))) == 0;
   }
+  // What the masks below take of the rule, held to it: a separator among a line's first two bytes
+  // or as its last leaves it without a pair, and one anywhere between gives it one.
+  static_assert(!hasPair(0, 5) && !hasPair(1, 5) && hasPair(2, 5) && hasPair(3, 5) && !hasPair(4, 5) &&
+                !hasPair(5, 5) && !hasPair(2, 3) && hasPair(2, 4));
   // The first separator, where the line has one before the chunk's first LF (a line of fewer than
   // 64 bytes here, so that one past them is none).
   const std::size_t separatorHere = first.size + static_cast<std::size_t>(std::countr_zero(separators & ((std::uint64_t{1} << firstEnd) - 1)));
