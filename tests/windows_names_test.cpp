@@ -4,6 +4,7 @@
 #include "run/platform.h"
 #include "run/windows/long_paths.h"
 #include "run/windows/utf.h"
+#include "text/utf8.h"
 
 #include <windows.h>
 
@@ -70,7 +71,7 @@ TEST(WindowsNames, OnlyWellFormedUtf8IsTakenAsUtf8) {
       {"\xF4\x90\x80\x80", false},   // past U+10FFFF
       {"\x80", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.utf8, isValidUtf8(c.bytes)) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(c.utf8, isUtf8(c.bytes)) << c.bytes;
   EXPECT_FALSE(wideOf("caf\xE9.csv").has_value());
 }
 

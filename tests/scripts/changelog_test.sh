@@ -122,3 +122,29 @@ rpmspec -q --srpm --qf '[%{CHANGELOGTEXT}\n\001\n]' "$work/recipe" > "$work/rpm-
 mapfile -t rpm_items < <(awk 'BEGIN { RS = "\n\001\n" } { print }' "$work/rpm-read" | items /dev/stdin '- ')
 same_items "the RPM changelog" rpm_items
 echo "every entry whole in both"
+
+echo "-- the newest release, as the packages' changelogs and the build read it"
+# For each heading above a release 1.0.0: the release the build takes, then the changelog's.
+headings=(
+  "## [2.0.0] - 2026-12-20"          2.0.0
+  "## [2.0.0-rc.1] - 2026-12-20"     1.0.0
+  "## [2.0.0]"                       1.0.0
+  "## [2.0.0] - 2026-12"             1.0.0
+  "## [10.20.30] - 2027-01-01"       10.20.30
+  "## [v2.0.0] - 2026-12-20"         1.0.0
+)
+mkdir -p "$work/tree/cmake" "$work/tree/packaging"
+cp "$1/cmake/version.cmake" "$work/tree/cmake/"
+printf 'unknown\n' > "$work/tree/packaging/source-commit"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(headings NONE)\ninclude(cmake/version.cmake)\nmessage(STATUS "release=${STPCONV_RELEASE}")\n' \
+  > "$work/tree/CMakeLists.txt"
+for ((i = 0; i < ${#headings[@]}; i += 2)); do
+  printf '# Changelog\n\n## [Unreleased]\n\n%s\n\n### Added\n- b\n\n## [1.0.0] - 2026-12-14\n\n### Added\n- a\n' \
+    "${headings[i]}" > "$work/tree/CHANGELOG.md"
+  built=$(cmake -S "$work/tree" -B "$work/tree-build" 2>&1 | sed -n 's/^-- release=//p')
+  packaged=$("$converter" debian "$work/tree/CHANGELOG.md" stpconv "A <a@example.invalid>" 0~dev @0 | sed -n '1s/^stpconv (\(.*\)) .*/\1/p')
+  [[ $built == "${headings[i + 1]}" && $packaged == "${headings[i + 1]}" ]] ||
+    fail "${headings[i]}: the build takes release $built, the changelog $packaged, not ${headings[i + 1]}"
+  rm -rf "$work/tree-build"
+done
+echo "both take the same release under every heading"

@@ -11,6 +11,7 @@
 #include "run/platform.h"
 #include "run/windows/files.h"
 #include "run/windows/utf.h"
+#include "text/utf8.h"
 
 namespace stpconv::platform {
 namespace {
@@ -57,7 +58,7 @@ long long ConsoleInput::readSome(std::span<char> space) {
 // Scripts that pipe a name in the ANSI code page keep working; a name that
 // is UTF-8 is taken as it is.
 bool nameFromTypedWord(ByteString& word) {
-  if (isConsole(kStandardInput) || isValidUtf8(word.view())) return true;
+  if (isConsole(kStandardInput) || isUtf8(word.view())) return true;
   const int length = ::MultiByteToWideChar(CP_ACP, 0, word.c_str(), static_cast<int>(word.size()), nullptr, 0);
   if (length <= 0) return true;
   WideString wide;

@@ -28,14 +28,15 @@ bool appendUtf8(ByteString& out, unsigned code) {
 }
 
 // Decodes one sequence at `at`: its value and length, or a length of 0 when
-// the bytes are no sequence. Surrogates decode as themselves when
-// `surrogatesAllowed`; strict UTF-8 has none.
+// the bytes are no sequence. Surrogates decode as themselves, so that a name
+// Windows gave with one comes back as it was. (Whether bytes are UTF-8 as the
+// standard has it, with no surrogates, is text/utf8.h's to say.)
 struct Decoded {
   unsigned code = 0;
   std::size_t length = 0;
 };
 
-Decoded decodeUtf8(std::string_view bytes, std::size_t at, bool surrogatesAllowed) {
+Decoded decodeUtf8(std::string_view bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned lead = byte(at);
   if (lead < 0x80) return {lead, 1};
@@ -57,7 +58,6 @@ Decoded decodeUtf8(std::string_view bytes, std::size_t at, bool surrogatesAllowe
     code = (code << 6) | (byte(at + i) & 0x3F);
   }
   if (code < least || code > 0x10FFFF) return {};
-  if (!surrogatesAllowed && (isHighSurrogate(code) || isLowSurrogate(code))) return {};
   return {code, length};
 }
 
@@ -82,7 +82,7 @@ bool wideFromUtf8(std::string_view utf8, WideString& wide) {
     return false;
   }
   for (std::size_t at = 0; at < utf8.size();) {
-    const Decoded d = decodeUtf8(utf8, at, true);
+    const Decoded d = decodeUtf8(utf8, at);
     if (d.length == 0) {
       errno = EILSEQ;
       return false;
@@ -94,15 +94,6 @@ bool wideFromUtf8(std::string_view utf8, WideString& wide) {
       errno = ENOMEM;
       return false;
     }
-    at += d.length;
-  }
-  return true;
-}
-
-bool isValidUtf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const Decoded d = decodeUtf8(bytes, at, false);
-    if (d.length == 0) return false;
     at += d.length;
   }
   return true;

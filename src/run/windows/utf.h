@@ -24,8 +24,5 @@ using WideString = FallibleString<wchar_t>;
 /// false for bytes that are not UTF-8, or when no memory can be had: errno
 /// says which (EILSEQ, ENOMEM).
 [[nodiscard]] bool wideFromUtf8(std::string_view utf8, WideString& wide);
-/// True for well-formed UTF-8: no overlong forms, surrogates or values past
-/// U+10FFFF.
-[[nodiscard]] bool isValidUtf8(std::string_view bytes);
 
 }  // namespace stpconv::platform
