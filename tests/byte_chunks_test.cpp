@@ -3,6 +3,10 @@
 // program's tests check the portable twins too, not only a program built with
 // nothing else: a wrong zero-byte test in the portable code would otherwise
 // pass on every x86-64 machine.
+#include "dispatch/target.h"
+
+// A build this program does not have (AVX2 in a portable program, say) compiles to nothing.
+#if defined(STPCONV_TARGET_BUILT)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +15,6 @@
 
 #include "dispatch/processor.h"
 #include "text/line_scan.h"
-
-#if defined(STPCONV_TARGET_BUILT)
 
 #define STPCONV_JOIN_OF(a, b) a##b
 #define STPCONV_JOIN(a, b) STPCONV_JOIN_OF(a, b)
