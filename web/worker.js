@@ -80,15 +80,19 @@ module.then(() => postMessage({ kind: 'ready', variant }), (error) => {
 
 // One file at a time, in the order the page sent them. A conversion that throws is the
 // converter's own failure (the module trapped, say): the page is told, and stops this worker.
+// No file after it is begun, so that none has an output opened in its folder when it stops.
 let queue = Promise.resolve();
+let converterStopped = false;
 self.onmessage = ({ data }) => {
   if (data.cancel !== undefined) {
     cancelled.add(data.cancel);
     return;
   }
   for (const file of data.batch ?? [data]) {
-    queue = queue.then(() => convert(file)).catch((error) => {
-      if (!unstartable) postMessage({ id: file.id, kind: 'stopped', message: String(error?.message ?? error) });
+    queue = queue.then(() => (converterStopped ? undefined : convert(file))).catch((error) => {
+      if (unstartable) return;
+      converterStopped = true;
+      postMessage({ id: file.id, kind: 'stopped', message: String(error?.message ?? error) });
     });
   }
 };
