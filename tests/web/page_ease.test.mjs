@@ -115,6 +115,10 @@ test('long names wrap on a 320 px screen, and on a phone the summary is in view 
   for (const width of [390, 320]) {
     await page.setViewport({ width, height: 700 });
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `the page is wider than ${width} px`);
+    // Nor is any text wider than its own box, where a list's chunk would clip it unseen.
+    const overflowing = await page.$$eval('#status, #summary-text, #results h3, #results button, #results .state, #results p',
+      (elements) => elements.filter((element) => element.scrollWidth > element.clientWidth + 1).map((element) => element.outerHTML.slice(0, 80)));
+    assert.deepEqual(overflowing, [], `text wider than its box at ${width} px`);
     // The mark that says a cut line goes on is where the preview shows it, not scrolled away.
     const markShown = await page.$eval('.entry[data-file="long-line.csv"] pre.preview', (pre) => {
       const box = pre.getBoundingClientRect();
