@@ -62,6 +62,8 @@ test('focus goes to the next entry after a remove or a cancel, and to the list\'
   await page.focus('.entry[data-file="b.txt"] button.remove');
   await page.keyboard.press('Enter');
   assert.equal(await focused(), 'c.csv');
+  // The summary is brought up to date as soon as the page's thread is free.
+  await page.waitForFunction(() => document.getElementById('summary-text').textContent === '2 converted, 0 failed', { timeout: 10000 });
   assert.equal(await wayToFailure(), false, 'a way to the first failure, with none left');
   await page.focus('.entry[data-file="c.csv"] button.remove');
   await page.keyboard.press('Enter');
