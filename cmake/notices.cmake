@@ -1,11 +1,11 @@
 # NOTICES, filled in for this build: the version and commit (cmake/version.cmake), the exact
 # source of the C library the static programs link in, and the version of the page's zip library.
 
-# The Debian source package and version each static program's C library was built from. A cross
-# compiler's C library is Debian's glibc rebuilt in its cross-toolchain-base source package.
+# The Debian source package and version each static program's C library was built from (the arm64
+# one is Debian's own arm64 C library, not the cross compiler's copy: cmake/aarch64-linux-gnu.cmake).
 set(libc_sources "")
 find_program(DPKG_QUERY dpkg-query)
-foreach(entry IN ITEMS "x86-64|libc6-dev" "arm64|libc6-dev-arm64-cross")
+foreach(entry IN ITEMS "x86-64|libc6-dev:amd64" "arm64|libc6-dev:arm64")
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 processor)
   list(GET entry 1 package)
