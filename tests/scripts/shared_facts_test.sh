@@ -4,6 +4,7 @@
 #   - the module that tells whether WebAssembly SIMD is there (the page's worker, the Node library)
 #   - the page's piece, which the module's block is made to hold (the page's reader, its module)
 #   - the four extensions that name a file's type (the program, the page's folder mode)
+#   - the program's messages, where JavaScript has to say one itself
 #
 # Usage: shared_facts_test.sh SOURCE_DIR
 set -euo pipefail
@@ -28,4 +29,11 @@ program_types=$(grep -o 'equalsUpperCased(extension, "[A-Z]*")' src/convert/file
 page_types=$(sed -n 's/.*kConvertible = \/\\\.(\([a-z|]*\))\$\/i;$/\1/p' web/page_folder.js | tr '|' '\n' | sort | tr '\n' ' ')
 [[ $program_types == "csv typ wtw ztp " ]] || fail "the program's types are not where they were: $program_types"
 [[ $page_types == "$program_types" ]] || fail "the page's folder mode takes $page_types, the program $program_types"
+# The program's messages, which the JavaScript around the module says in its place where the module
+# cannot (no memory for the bytes to give it), word for word.
+program_messages=$(sed -n 's/^inline constexpr std::string_view k[A-Za-z]* = "\(.*\)";$/\1/p' src/core/messages.h)
+[[ $program_messages == *"OUT OF MEMORY: "* ]] || fail "the program's messages are not where they were"
+while IFS= read -r message; do
+  grep -qxF -- "$message" <<<"$program_messages" || fail "the JavaScript says \"$message\", which is none of the program's messages"
+done < <(grep -ohE "['\"\`](FAILED TO [A-Z ]+|OUT OF MEMORY)[^'\"\`]*['\"\`]" web/*.js node/lib/*.js node/bin/*.js 2>/dev/null | sed 's/^.//; s/.$//')
 echo "each shared fact is stated the same wherever it is stated"

@@ -148,7 +148,14 @@ export function programOn(name, bytes) {
   const outputs = readdirSync(folder).filter((file) => file.endsWith('.stp'));
   const output = outputs.length === 1 ? readFileSync(join(folder, outputs[0])) : null;
   rmSync(folder, { recursive: true, force: true });
-  return { output, stdout: run.stdout };
+  return { output, outputName: outputs.length === 1 ? outputs[0] : null, stdout: run.stdout };
+}
+
+// The program's output for the file at PATH in a folder (slashes between its parts), under the name
+// the program gives it beside its input.
+export function programOutputBeside(path, bytes) {
+  const { output, outputName } = programOn(path.split('/').at(-1), bytes);
+  return [path.slice(0, path.lastIndexOf('/') + 1) + outputName, output];
 }
 
 // Run before the page's own script: its converter is started with WebAssembly.validate answering

@@ -11,8 +11,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  axeViolations, chooseFolder, digest, downloaded, examples, fflate, lines, openPage, programOn, readFolder, results,
-  servedPage, shownAs, withBrokenWorker, withoutSimd, work, writeFolder,
+  axeViolations, chooseFolder, digest, downloaded, examples, fflate, lines, openPage, programOn, programOutputBeside,
+  readFolder, results, servedPage, shownAs, withBrokenWorker, withoutSimd, work, writeFolder,
 } from './harness.mjs';
 
 // Converts the files on the page and checks each against the program, byte for byte: every file
@@ -40,8 +40,7 @@ async function expectTheProgramsBytes(cases, { portable = false } = {}) {
     }
     assert.equal(entry.state, 'done', `${c.name}: ${entry.message}`);
     assert.equal(entry.variant, portable ? 'portable' : 'simd', `${c.name}: the build that converted it`);
-    const stem = c.name.slice(0, c.name.lastIndexOf('.'));
-    assert.equal(entry.download, `${stem}.stp`);
+    assert.equal(entry.download, program.outputName);
     assert.ok(program.output.equals(Buffer.from(zip[entry.download] ?? [])), `${c.name}: the page's .stp differs from the program's`);
     if (!linkChecked) {
       // Its link has its address once it is about to be followed.
@@ -320,7 +319,7 @@ test('a folder converted in place: every format, subfolders, a .stp replaced, th
   // What the folder holds now, every file read back: the inputs, and beside each its .stp.
   const expected = new Map(Object.entries(files));
   for (const path of Object.keys(files).filter((name) => /\.(csv|typ|ztp|wtw)$/i.test(name))) {
-    expected.set(path.replace(/\.[^.]*$/, '.stp'), programOn(path.split('/').at(-1), files[path]).output);
+    expected.set(...programOutputBeside(path, files[path]));
   }
   assert.deepEqual(await readFolder(page), new Map([...expected].sort(([a], [b]) => (a < b ? -1 : 1))
     .map(([path, bytes]) => [path, digest(bytes)])));

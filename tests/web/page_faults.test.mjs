@@ -12,8 +12,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  chooseFolder, digest, lines, openPage, pauseBeforePiece, programOn, readFolder, removeFromFolder, results, resume,
-  secondTab, servedPage, untilPaused, withWorkerHook, work, writeFolder,
+  chooseFolder, digest, lines, openPage, pauseBeforePiece, programOn, programOutputBeside, readFolder, removeFromFolder,
+  results, resume, secondTab, servedPage, untilPaused, withWorkerHook, work, writeFolder,
 } from './harness.mjs';
 
 // A file of six pieces (the page reads 16 MiB at a time, and reads up to two ahead), made in the page.
@@ -25,9 +25,7 @@ const largeBytes = () => (large ??= Buffer.from(kLarge.repeat.repeat(kLarge.time
 // path -> the SHA-256 of its bytes, as readFolder gives it.
 function withOutputs(files, converted) {
   const expected = new Map(Object.entries(files).map(([path, content]) => [path, Buffer.isBuffer(content) ? content : largeBytes()]));
-  for (const path of converted) {
-    expected.set(path.replace(/\.[^.]*$/, '.stp'), programOn(path.split('/').at(-1), expected.get(path)).output);
-  }
+  for (const path of converted) expected.set(...programOutputBeside(path, expected.get(path)));
   return new Map([...expected].sort(([a], [b]) => (a < b ? -1 : 1)).map(([path, bytes]) => [path, digest(bytes)]));
 }
 
