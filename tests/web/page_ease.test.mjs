@@ -229,6 +229,9 @@ test('screenshots after converting ten files, one failing, one with a note', asy
     await page.screenshot({ path: shot.replace(/\.png$/, '-390.png'), fullPage: true });
     await page.setViewport({ width: 640, height: 450, deviceScaleFactor: 2 });  // 1280 px at 200 %
     await page.screenshot({ path: shot.replace(/\.png$/, '-zoom200.png'), fullPage: true });
+    await page.setViewport({ width: 390, height: 844 });
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    await page.screenshot({ path: shot.replace(/\.png$/, '-390-dark.png'), fullPage: true });
   }
   assert.deepEqual(problems, []);
   await page.close();
