@@ -3,36 +3,64 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
-#include "convert/fast_path_choice.h"
-#include "stream_conversion.h"
 #include "text/text_line.h"
 
 namespace stpconv {
 namespace {
 
-using testing::CutSource;
-
-// Every line of every batch, in order, joined as "a|b|c" (the LF dropped),
-// as the stream hands them out when fed in reads of `readSize` through a
-// block of `blockSize`. Each batch must fit the block as it was then.
-std::string linesOf(std::string_view input, std::size_t readSize, std::size_t blockSize) {
-  CutSource source(input, readSize);
-  BatchStream stream(source, blockSize);
+// Every line the stream hands out, in order, joined as "a|b|c" (the LF
+// dropped), when fed in reads of `readSize` through a block of `blockSize`:
+// a line in parts is put together again. Each batch and part must fit the
+// block; `release` lets go of spare memory before every read.
+std::string linesOf(std::string_view input, std::size_t readSize, std::size_t blockSize, bool release = false) {
+  BatchStream stream(blockSize);
   LineBatch batch;
+  LinePart part;
   std::string joined;
+  std::string longLine;
   for (;;) {
-    const bool next = stream.next(batch);
-    EXPECT_TRUE(next);
-    if (!next) return joined;
-    EXPECT_LE(batch.size(), stream.blockSize());
-    for (const char* at = batch.begin(); at != batch.wholeLinesEnd();) {
-      const char* lf = std::find(at, static_cast<const char*>(batch.wholeLinesEnd()), '\n');
-      joined.append(at, lf).append("|");
-      at = lf + 1;
+    switch (stream.next(batch, part)) {
+      case BatchStream::Next::NeedInput: {
+        if (input.empty()) {
+          EXPECT_TRUE(stream.ended());
+          break;
+        }
+        if (release) stream.releaseSpareMemory();
+        const std::span<char> room = stream.room(readSize);
+        EXPECT_FALSE(room.empty());
+        if (room.empty()) return joined;
+        const std::size_t n = std::min(room.size(), input.size());
+        std::memcpy(room.data(), input.data(), n);
+        input.remove_prefix(n);
+        stream.received(n);
+        break;
+      }
+      case BatchStream::Next::Batch:
+        EXPECT_LE(batch.size(), blockSize);
+        for (const char* at = batch.begin(); at != batch.wholeLinesEnd();) {
+          const char* lf = std::find(at, static_cast<const char*>(batch.wholeLinesEnd()), '\n');
+          joined.append(at, lf).append("|");
+          at = lf + 1;
+        }
+        if (batch.holdsLastLine()) joined.append(batch.wholeLinesEnd(), batch.end());
+        break;
+      case BatchStream::Next::Part:
+        EXPECT_LE(part.bytes.size(), blockSize);
+        EXPECT_EQ(longLine.empty(), part.first);
+        longLine.append(part.bytes);
+        if (part.last) {
+          joined.append(longLine).append(part.endsInput ? "" : "|");
+          longLine.clear();
+        }
+        break;
+      case BatchStream::Next::Done:
+        return joined;
     }
-    if (batch.holdsLastLine()) return joined.append(batch.wholeLinesEnd(), batch.end());
   }
 }
 
@@ -56,106 +84,70 @@ TEST(BatchStream, SplitsAtLfOnlyAndAlwaysYieldsALastLine) {
       {long1023 + "yy\nz", long1023 + "yy|z"},  // no length limit
   };
   for (const auto& c : cases) {
-    // Every way of cutting the input into reads, through blocks smaller than its lines.
+    // Every way of cutting the input into reads, through blocks smaller than its lines, which
+    // then come in parts.
     for (std::size_t read : {1, 2, 3, 7, 4096}) {
       for (std::size_t block : {std::size_t{1}, std::size_t{4}, std::size_t{64}, BatchStream::kBlockSize}) {
-        EXPECT_EQ(c.want, linesOf(c.input, read, block)) << "read " << read << " block " << block;
+        for (bool release : {false, true}) {
+          EXPECT_EQ(c.want, linesOf(c.input, read, block, release))
+              << "read " << read << " block " << block << (release ? " releasing memory" : "");
+        }
       }
     }
   }
 }
 
-TEST(BatchStream, ABatchNeverHoldsMoreThanTheBlockAndTheBlockGrowsOnlyForALongerLine) {
+TEST(BatchStream, NothingHandedOutIsLongerThanTheBlockAndALongLineComesInPartsAsItsBytesCome) {
   std::string shortLines;
   for (int i = 0; shortLines.size() < 100000; ++i) shortLines += std::to_string(i) + ",x\r\n";
   for (std::size_t block : {64, 1000, 4096}) {
-    CutSource source(shortLines, 1 << 20);
-    BatchStream stream(source, block);
-    LineBatch batch;
-    std::size_t batches = 0, bytes = 0;
-    do {
-      ASSERT_TRUE(stream.next(batch));
-      EXPECT_LE(batch.size(), block);
-      ++batches;
-      bytes += batch.size();
-    } while (!batch.holdsLastLine());
-    EXPECT_EQ(block, stream.blockSize()) << "no line is longer than the block";
-    EXPECT_EQ(shortLines.size(), bytes);
-    EXPECT_GE(batches, shortLines.size() / block);
+    const std::string lines = linesOf(shortLines, 1 << 20, block);
+    EXPECT_EQ(std::count(shortLines.begin(), shortLines.end(), '\n'), std::count(lines.begin(), lines.end(), '|'));
   }
-  // A line of 10000 bytes through a block of 64 bytes: the block doubles until it holds it.
-  const std::string longLine = "AB," + std::string(9995, 'v') + "\r\n";
-  const std::string input = longLine + "CD,1\r\n";
-  CutSource source(input, 100);
-  BatchStream stream(source, 64);
+  // A line of 10000 bytes through a block of 64: parts of at most 64 bytes, the first the full
+  // block that showed the line long, each later one as soon as a read brings it.
+  const std::string input = "AB," + std::string(9995, 'v') + "\r\nCD,1\r\n";
+  BatchStream stream(64);
   LineBatch batch;
-  ASSERT_TRUE(stream.next(batch));
-  EXPECT_FALSE(batch.holdsLastLine());
-  EXPECT_TRUE(std::string(batch.begin(), batch.end()).starts_with(longLine));
-  EXPECT_EQ(std::size_t{16384}, stream.blockSize());
+  LinePart part;
+  std::size_t fed = 0;
+  std::vector<std::size_t> parts;
+  for (;;) {
+    const BatchStream::Next next = stream.next(batch, part);
+    if (next == BatchStream::Next::Part) {
+      parts.push_back(part.bytes.size());
+      if (part.last) break;
+    } else {
+      ASSERT_EQ(BatchStream::Next::NeedInput, next);
+      const std::span<char> room = stream.room(10);
+      const std::size_t n = std::min(room.size(), input.size() - fed);
+      std::memcpy(room.data(), input.data() + fed, n);
+      fed += n;
+      stream.received(n);
+    }
+  }
+  EXPECT_EQ(std::size_t{64}, parts.front());
+  EXPECT_EQ(std::size_t{9999}, std::accumulate(parts.begin(), parts.end(), std::size_t{0}));
+  EXPECT_TRUE(std::all_of(parts.begin() + 1, parts.end(), [](std::size_t size) { return size <= 10; }));
+  // After the line's LF, whole lines come in batches again.
+  while (stream.next(batch, part) == BatchStream::Next::NeedInput) {
+    const std::span<char> room = stream.room(10);
+    const std::size_t n = std::min(room.size(), input.size() - fed);
+    std::memcpy(room.data(), input.data() + fed, n);
+    fed += n;
+    stream.received(n);
+  }
+  EXPECT_EQ("CD,1\r\n", std::string(batch.begin(), batch.end()));
   // The margin before and after the batch is the conversion's to use.
   std::fill(batch.begin() - InPlace::kMarginBefore, batch.begin(), 'o');
   std::fill(batch.end(), batch.end() + InPlace::kMarginAfter, 'o');
-  // Once the long line has passed, the block is back to its first size.
-  ASSERT_TRUE(stream.next(batch));
-  EXPECT_TRUE(batch.holdsLastLine());
-  EXPECT_EQ(std::size_t{64}, stream.blockSize());
 }
 
-TEST(BatchStream, LinesHandedBackOpenTheNextBatch) {
-  CutSource source("P1\r\nQ1\r\nP2\r\n", 4);  // a read brings one line at a time
-  BatchStream stream(source, 64);
-  LineBatch batch;
-  auto next = [&] {
-    EXPECT_TRUE(stream.next(batch));
-    return std::string(batch.begin(), batch.end());
-  };
-  EXPECT_EQ("P1\r\n", next());
-  stream.handBack(batch.begin());  // P1 waits for the line after it
-  EXPECT_EQ("P1\r\nQ1\r\n", next());
-  EXPECT_EQ("P2\r\n", next());
-  stream.handBack(batch.begin());
-  EXPECT_EQ("P2\r\n", next());
-  EXPECT_TRUE(batch.holdsLastLine());
-  EXPECT_EQ(batch.end(), batch.wholeLinesEnd());  // and the empty line after the last LF
-}
-
-// A source whose reads fail after `goodBytes` bytes: a line, if any.
-class FailingSource : public ByteSource {
- public:
-  explicit FailingSource(std::size_t goodBytes) : good_(goodBytes == 0 ? "" : std::string(goodBytes - 1, 'x') + "\n") {}
-  long long readSome(std::span<char> space) override {
-    if (good_.empty()) return -1;
-    const std::size_t n = std::min(space.size(), good_.size());
-    std::copy_n(good_.begin(), n, space.begin());
-    good_.erase(0, n);
-    return static_cast<long long>(n);
-  }
-
- private:
-  std::string good_;
-};
-
-TEST(BatchStream, ReadsThatFailAndMemoryThatCannotBeHadAreTold) {
-  {
-    FailingSource source(0);
-    BatchStream stream(source);
-    EXPECT_EQ(BatchStream::Start::Unreadable, stream.start());
-  }
-  {
-    FailingSource source(100);
-    BatchStream stream(source, std::size_t{1} << 62);  // a first block no system can give
-    EXPECT_EQ(BatchStream::Start::NoMemory, stream.start());
-  }
-  {
-    FailingSource source(100);
-    BatchStream stream(source, 64);
-    LineBatch batch;
-    ASSERT_EQ(BatchStream::Start::Read, stream.start());
-    ASSERT_TRUE(stream.next(batch));
-    EXPECT_FALSE(stream.next(batch));
-    EXPECT_FALSE(stream.outOfMemory()) << "a read that failed is not memory that ran out";
-  }
+TEST(BatchStream, ABlockNoMemoryCanHoldIsToldAsRoomThatCannotBeHad) {
+  BatchStream stream(std::size_t{1} << 62);  // a first block no system can give
+  EXPECT_TRUE(stream.room().empty());
+  BatchStream wraps(SIZE_MAX - 10);  // one whose margins no size can say
+  EXPECT_TRUE(wraps.room().empty());
 }
 
 TEST(TextLine, CutAtNulStopsAtTheFirstNulAndLineBodyDropsOneCharacter) {

@@ -76,8 +76,11 @@ inline void expectConversion(FileType type, const ConversionCase& c) {
     EXPECT_EQ(c.want, convertInPieces(type, c.input, c.input.size() + 1, c.input.size() + 1, *fastPath))
         << fastPath->name << " input: " << c.input;
     for (std::size_t read : {1, 2, 3, 5, 8, 64}) {
-      for (std::size_t block : {1, 3, 16, 64}) {  // a pair or the first line may end a batch
-        EXPECT_EQ(c.want, convertInPieces(type, c.input, read, block, *fastPath))
+      // A pair or the first line may end a batch; a line longer than the block comes in parts.
+      for (std::size_t block : {1, 3, 16, 64}) {
+        // Some feed as Node does, letting go of the block while waiting for the next read.
+        const bool release = read == 3 || read == 64;
+        EXPECT_EQ(c.want, convertFed(type, c.input, {read, block, fastPath, release}))
             << fastPath->name << " read " << read << " block " << block << " input: " << c.input;
       }
     }

@@ -35,13 +35,7 @@ std::vector<std::string> expectedBuilds() {
 
 // Converts `input` as the program does, with the pass's own choice of build.
 void convertAsTheProgramDoes(FileType type, std::string_view input) {
-  testing::CutSource source(input, input.size());
-  BatchStream stream(source);
-  ConversionPass pass(type);
-  testing::StringSink sink;
-  ASSERT_EQ(BatchStream::Start::Read, stream.start());
-  ASSERT_EQ(ConversionResult::Done, convertInput(stream, pass, sink));
-  ASSERT_FALSE(sink.bytes_.empty());
+  ASSERT_FALSE(testing::convertFed(type, input, {}).empty());
 }
 
 TEST(FastPath, TheFastestBuildTheProcessorRunsIsChosenAndDoesTheWork) {

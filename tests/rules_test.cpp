@@ -126,8 +126,12 @@ TEST(Conversion, RandomInputsGiveTheReferenceBytesOnEveryPath) {
       const std::string want = referenceConversion(type, input);
       for (const FastPath* fastPath : runnableFastPaths()) {
         for (const std::size_t read : {std::size_t{7}, std::size_t{4096}, input.size()}) {
-          EXPECT_EQ("", testing::firstDifference(want, convertInPieces(type, input, read, 1 + random() % 70000, *fastPath)))
-              << fastPath->name << " " << name << " round " << round;
+          // Small reads through small blocks, which many lines outgrow, letting go of the block
+          // between reads; larger ones through blocks of every size.
+          const bool small = read == 7;
+          const testing::Feeding feeding{read, 1 + random() % (small ? 300 : 70000), fastPath, small};
+          EXPECT_EQ("", testing::firstDifference(want, testing::convertFed(type, input, feeding)))
+              << fastPath->name << " " << name << " round " << round << " block " << feeding.blockSize;
         }
       }
     }
@@ -135,7 +139,7 @@ TEST(Conversion, RandomInputsGiveTheReferenceBytesOnEveryPath) {
 }
 
 // Line ends at every offset around the end of the first block read: the
-// first batch ends, a line is carried over, or the block grows for it.
+// first batch ends, a line is carried over, or the line comes in parts.
 TEST(Conversion, AFirstLineOfAnyLengthAroundTheBlockSizeConvertsExactly) {
   constexpr std::size_t kBlock = BatchStream::kBlockSize;
   for (std::size_t length = kBlock - 20; length <= kBlock + 20; ++length) {

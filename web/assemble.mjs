@@ -3,13 +3,13 @@
 // reader and the worker's glue) and the licence and notices of all it holds put in, under a Content-Security-Policy that lets exactly these
 // pieces run and loads or sends nothing anywhere.
 //
-// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY ZIP_WRITER ZIP_WORKER SCRIPT[|SCRIPT...] MODULE[|MODULE...] READER
-//                          WORKER LICENSE NOTICES VERSION OUTPUT
+// Usage: node assemble.mjs TEMPLATE STYLE LIBRARY ZIP_WRITER ZIP_WORKER SCRIPT[|SCRIPT...] MODULE[|MODULE...] FACTS
+//                          DRIVER READER WORKER LICENSE NOTICES VERSION OUTPUT
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [template, style, library, zipWriter, zipWorker, script, modules, reader, worker, license, notices, version,
-  output] =
+const [template, style, library, zipWriter, zipWorker, script, modules, facts, driver, reader, worker, license, notices,
+  version, output] =
   process.argv.slice(2);
 const read = (path) => readFileSync(path, 'utf8');
 
@@ -26,10 +26,11 @@ const pieces = {
   STYLE: inline(read(style), 'style', 'the style'),
   // Not run here either: the page starts the zip worker from it.
   ZIPWORKER: inline([library, zipWriter, zipWorker].map(read).join('\n'), 'script', "the zip worker's source"),
-  // The page's script, from its files in order, each using those before it.
-  SCRIPT: inline(script.split('|').map(read).join('\n'), 'script', "the page's script"),
+  // The page's script, from its files in order, each using those before it, after the engine's
+  // facts (the extensions it converts, the output's name).
+  SCRIPT: inline([facts, ...script.split('|')].map(read).join('\n'), 'script', "the page's script"),
   // Not run here: the page starts the worker from it.
-  WORKER: inline([...modules.split('|'), reader, worker].map(read).join('\n'), 'script', "the worker's source"),
+  WORKER: inline([...modules.split('|'), facts, driver, reader, worker].map(read).join('\n'), 'script', "the worker's source"),
   LICENSE: escaped(read(license)),
   NOTICES: escaped(read(notices)),
   VERSION: version,

@@ -6,7 +6,7 @@
 // once an action begins and once it ends.
 'use strict';
 (() => {
-  const { element, grouped, plural } = pageText;
+  const { element, grouped, plural, extensionList } = pageText;
   const workerURL = URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
   const results = document.getElementById('results');
   const resultsHeading = document.getElementById('results-heading');
@@ -244,7 +244,7 @@
   }
 
   function failed(entry, result) {
-    entry.message = pageEntry.failureMessage(result);
+    entry.message = result.message;
     entry.what = result.what;
     if (action) ++action.failed;
     settle(entry, 'failed');
@@ -548,10 +548,10 @@
     } catch {
       return;  // no folder chosen
     }
-    announce(`Looking for .ztp, .wtw, .typ and .csv files in ${folder.name}\u2026`);
+    announce(`Looking for ${extensionList.replace(' or ', ' and ')} files in ${folder.name}\u2026`);
     const found = await pageFolder.files(folder, document.getElementById('subfolders').checked);
     if (found.length === 0) {
-      announce(`${folder.name} holds no .ztp, .wtw, .typ or .csv file.`);
+      announce(`${folder.name} holds no ${extensionList} file.`);
       return;
     }
     pageFolder.planOutputs(found, await pageFolder.keyOf(folder));

@@ -4,7 +4,7 @@
 // page's script follows this one in the page, after page_text.js.
 'use strict';
 const pageEntry = (() => {
-  const { element, grouped, plural, sizeText, visibleText, textDecoderFor, splitLines } = pageText;
+  const { element, grouped, plural, sizeText, visibleText, textDecoderFor, splitLines, extensionList } = pageText;
   const decoder = new TextDecoder('utf-8');
   const kPreviewLines = 12;
   // Of a line the preview cuts, as much as a few lines of a phone's screen hold, so that the
@@ -15,7 +15,7 @@ const pageEntry = (() => {
   // names it ("open", "read", ...), or as the page does (its converter, two files for one output).
   const kWhatToDo = {
     open: 'It was moved, changed or removed since it was chosen: choose it again from where it is now.',
-    'unknown-type': 'Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.',
+    'unknown-type': `Rename the file to end in ${extensionList}, as its lines are written, and choose it again.`,
     read: 'It changed or could not be read while it was converted, and nothing was written: choose it again once it is complete.',
     memory: 'A line of it is longer than this browser lets the page hold: convert it with the stpconv program.',
     create: 'The browser could not make the .stp in its folder (a folder of that name is there, or writing is not allowed): ' +
@@ -26,12 +26,6 @@ const pageEntry = (() => {
     stopped: 'Choose "Start the converter again" to convert it once more; should it stop again, convert this file with the stpconv program.',
     halted: 'Choose "Start the converter again" to convert it.',
   };
-
-  // The message of a failure: the worker's (the program's message and name, as bytes) or the
-  // page's own ({message, what}).
-  function failureMessage(result) {
-    return result.message instanceof Uint8Array ? decoder.decode(result.message) + decoder.decode(result.name) : result.message;
-  }
 
   // The first output lines: whole lines, up to twelve; where fewer, the start of the next, as far
   // as a few lines of a screen hold it, wrapped, with a mark saying it goes on. The heading says
@@ -87,9 +81,9 @@ const pageEntry = (() => {
       text.append(visibleText(asText(line.text), false));
       if (line.cut) text.append('\u2026');
       const row = element('tr', {}, [element('td', { textContent: grouped(line.number) }), text,
-        element('td', { textContent: decoder.decode(line.why) + (line.note ? ` (${line.note})` : '') })]);
+        element('td', { textContent: line.why + (line.textEndsAtNul ? ` (${stpconvFacts.textEndingAtNul})` : '') })]);
       row.dataset.line = String(line.number);
-      row.dataset.reason = String(line.reason);
+      row.dataset.reason = String(stpconvFacts.reasons.indexOf(line.reason));
       body.append(row);
     }
     const head = element('thead', {}, [element('tr', {}, [
@@ -124,5 +118,5 @@ const pageEntry = (() => {
     return { state, parts, outputName, link };
   }
 
-  return { converted, failureMessage, whatToDo: (what) => kWhatToDo[what] ?? null };
+  return { converted, whatToDo: (what) => kWhatToDo[what] ?? null };
 })();

@@ -4,14 +4,13 @@
 // follows this one in the page, after page_text.js.
 'use strict';
 const pageFolder = (() => {
-  const { grouped, plural } = pageText;
+  const { grouped, plural, convertible, outputNameOf } = pageText;
 
   // Every file of the four types in the folder, and in its subfolders if asked, by its path there.
-  const kConvertible = /\.(ztp|wtw|typ|csv)$/i;
   async function files(folder, withSubfolders, prefix = '') {
     const found = [];
     for await (const [name, handle] of folder.entries()) {
-      if (handle.kind === 'file' && kConvertible.test(name)) {
+      if (handle.kind === 'file' && convertible(name)) {
         found.push({ handle, folder, name, path: `${prefix}${name}` });
       } else if (handle.kind === 'directory' && withSubfolders) {
         found.push(...await files(handle, true, `${prefix}${name}/`));
@@ -39,7 +38,7 @@ const pageFolder = (() => {
     const writers = new Map();
     for (const file of found) {
       file.key = `${key}:${file.path}`;
-      file.outputName = `${file.name.slice(0, file.name.lastIndexOf('.'))}.stp`;
+      file.outputName = outputNameOf(file.name);
       const outputPath = file.path.slice(0, file.path.length - file.name.length) + file.outputName;
       const same = outputPath.normalize('NFC').toLowerCase();
       const writer = writers.get(same);

@@ -1,6 +1,7 @@
 // How the page shows text, numbers and sizes: a file's bytes as a text editor shows them, with
-// the characters that do not show made visible; numbers grouped; sizes in KB, MB and GB. The
-// page's script follows this one in the page.
+// the characters that do not show made visible; numbers grouped; sizes in KB, MB and GB; the
+// extensions and names of the engine's facts (which precede this file in the page). The page's
+// script follows this one in the page.
 'use strict';
 const pageText = (() => {
   const grouping = new Intl.NumberFormat('en-US');
@@ -85,5 +86,14 @@ const pageText = (() => {
     return { lines, rest: bytes.subarray(start) };
   }
 
-  return { element, grouped, plural, sizeText, visibleText, textDecoderFor, splitLines };
+  // The engine's facts, in the page's words: the extensions it converts (".ztp, .wtw, .typ or
+  // .csv"), whether a name has one, and the name of a file's output, as the program names it.
+  const extensions = stpconvFacts.extensions.map((extension) => `${stpconvFacts.extensionSeparator}${extension}`);
+  const extensionList = `${extensions.slice(0, -1).join(', ')} or ${extensions.at(-1)}`;
+  const convertible = (name) => extensions.some((extension) => name.toLowerCase().endsWith(extension));
+  const outputNameOf = (name) => name.slice(0, name.lastIndexOf(stpconvFacts.extensionSeparator)) + stpconvFacts.outputExtension;
+
+  return {
+    element, grouped, plural, sizeText, visibleText, textDecoderFor, splitLines, extensionList, convertible, outputNameOf,
+  };
 })();

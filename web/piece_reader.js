@@ -2,7 +2,8 @@
 // what bench/page-speed's plain copy reads, so that the two read alike.
 'use strict';
 
-const kPieceBytes = 16 * 1024 * 1024;
+// As much as the engine's block holds: the page's output goes in Blobs of that size.
+const kPieceBytes = stpconvFacts.pageBlockBytes;
 // Pieces in flight when a worker of its own reads ahead: one being used, one being filled.
 const kPiecesAhead = 2;
 

@@ -15,17 +15,16 @@ bool equalsUpperCased(std::string_view extension, std::string_view upper) {
 }
 
 std::optional<FileType> typeOfExtension(std::string_view extension) {
-  if (equalsUpperCased(extension, "ZTP")) return FileType::Ztp;
-  if (equalsUpperCased(extension, "WTW")) return FileType::Wtw;
-  if (equalsUpperCased(extension, "TYP")) return FileType::Typ;
-  if (equalsUpperCased(extension, "CSV")) return FileType::Csv;
+  for (const TypeExtension& known : kTypeExtensions) {
+    if (equalsUpperCased(extension, known.extension)) return known.type;
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
 FileTypeDetection detectFileType(std::string_view inputFileName) {
-  const std::size_t dot = inputFileName.rfind('.');
+  const std::size_t dot = inputFileName.rfind(kExtensionSeparator);
   if (dot == std::string_view::npos) return {};
   // remove_prefix, not substr: nothing here may throw, or bring the runtime that throws.
   std::string_view extension = inputFileName;

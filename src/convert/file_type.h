@@ -11,6 +11,18 @@ namespace stpconv {
 
 enum class FileType { Ztp = 0, Wtw = 1, Typ = 2, Csv = 3 };
 
+/// The extension that names each type, upper-cased, without its dot; a name's is matched in any
+/// letter case.
+struct TypeExtension {
+  std::string_view extension;
+  FileType type;
+};
+inline constexpr TypeExtension kTypeExtensions[] = {
+    {"ZTP", FileType::Ztp}, {"WTW", FileType::Wtw}, {"TYP", FileType::Typ}, {"CSV", FileType::Csv}};
+
+/// What separates the extension from the rest of a name: its last occurrence.
+inline constexpr char kExtensionSeparator = '.';
+
 struct FileTypeDetection {
   std::optional<FileType> type;     // none when the extension names no type
   ByteString extension;             // the bytes after the last '.', upper-cased

@@ -6,9 +6,6 @@
 namespace stpconv {
 namespace {
 
-constexpr std::string_view kEventMessageBegin = "EVENT MESSAGE=\"";
-constexpr std::string_view kEventMessageEnd = "\"";
-
 // The message wraps the first line's body in these 18 bytes. The line had at least one byte
 // besides its body (its LF, or the last character every line drops), so the message is at most
 // InPlace::kFirstLineGrowth bytes longer than the line, and is formed where the line lies, in

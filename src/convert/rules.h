@@ -68,6 +68,10 @@ class WtwPairing {
 static_assert(!WtwPairing::opensPair(0) && !WtwPairing::opensPair(1) && WtwPairing::opensPair(2) &&
               lineBodySize(1) == 0 && lineBodySize(2) != 0);
 
+/// What the ZTP event message wraps the first line's body in.
+inline constexpr std::string_view kEventMessageBegin = "EVENT MESSAGE=\"";
+inline constexpr std::string_view kEventMessageEnd = "\"";
+
 /// ZTP: the event message line becomes EVENT MESSAGE="<body>"; every later line KEY,VALUE
 /// becomes VALUE TAB KEY.
 void convertZtpLine(std::string_view line, bool isFirstLine, LineWriter& outputLines);

@@ -4,21 +4,21 @@
 #include <span>
 #include <string_view>
 
-#include "stream/byte_source.h"
 
 namespace stpconv {
 
 /// The input file, open for reading as raw bytes.
-class InputFile : public ByteSource {
+class InputFile {
  public:
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() override { close(); }
+  ~InputFile() { close(); }
 
   /// Opens `name` for reading; false when it cannot be.
   [[nodiscard]] bool open(std::string_view name);
-  [[nodiscard]] long long readSome(std::span<char> space) override;
+  /// One read of up to `space.size()` bytes: the count, 0 at the end, -1 on error.
+  [[nodiscard]] long long readSome(std::span<char> space);
   void close();
   [[nodiscard]] int fd() const { return fd_; }
 

@@ -1,16 +1,12 @@
 #include "run/run_conversion.h"
 
-#include "convert/conversion_pass.h"
-#include "convert/file_type.h"
-#include "run/console.h"
-#include "core/convert_input.h"
-#include "run/input_file.h"
+#include "core/conversion.h"
 #include "core/messages.h"
-#include "run/output_file.h"
-#include "core/output_name.h"
-#include "run/platform.h"
-#include "stream/batch_stream.h"
 #include "memory/fallible_string.h"
+#include "run/console.h"
+#include "run/input_file.h"
+#include "run/output_file.h"
+#include "run/platform.h"
 
 namespace stpconv {
 namespace {
@@ -34,6 +30,59 @@ bool echoWouldReachAFileOfTheRun(const InputFile& input, const OutputFile& outpu
          platform::isSameRegularFile(output.fd(), platform::kStandardOutput);
 }
 
+// One read into the conversion's space: a file never waits, so a read either brings bytes, ends
+// the file, or fails.
+void readInto(Conversion& conversion, InputFile& input) {
+  const std::span<char> space = conversion.readSpace();
+  if (space.empty()) return;  // no memory for it: the conversion has failed
+  const long long n = input.readSome(space);
+  if (n > 0) {
+    conversion.inputRead(static_cast<std::size_t>(n));
+  } else if (n == 0) {
+    conversion.inputEnded();
+  } else {
+    conversion.inputFailed();
+  }
+}
+
+// The conversion, driven with the program's files and console. The input stays open until the
+// output is complete, as it may be the output itself through a link.
+int convert(Console& console, std::string_view inputFileName) {
+  Conversion conversion(Conversion::OfFile{inputFileName});
+  InputFile input;
+  OutputFile output;
+  EchoedOutputFile sink(console, output);
+  for (;;) {
+    switch (conversion.step()) {
+      case Conversion::Step::OpenInput:
+        conversion.inputOpened(input.open(inputFileName));
+        break;
+      case Conversion::Step::ReadInput:
+        readInto(conversion, input);
+        break;
+      case Conversion::Step::CreateOutput: {
+        const bool created = output.create(conversion.outputName(), input.fd());
+        if (created && echoWouldReachAFileOfTheRun(input, output)) console.stopEcho();
+        conversion.outputCreated(created);
+        break;
+      }
+      case Conversion::Step::WriteOutput:
+        conversion.outputWritten(sink.write(conversion.output()));
+        break;
+      case Conversion::Step::CloseOutput:
+        input.close();
+        conversion.outputClosed(output.close());
+        break;
+      case Conversion::Step::Finished:
+        return kExitStatus;
+      case Conversion::Step::Failed: {
+        const ConversionFailure& failure = conversion.failure();
+        return failWith(console, failure.message, failure.name, failure.nameEnd);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int runConversion(std::span<const std::string_view> arguments, bool firstArgumentHeldWhole) {
@@ -49,44 +98,7 @@ int runConversion(std::span<const std::string_view> arguments, bool firstArgumen
   }
   // A part of a name might name another file: it is never opened.
   if (!heldWhole) return failWith(console, kFailedToOpen, inputFileName);
-
-  InputFile input;
-  if (!input.open(inputFileName)) return failWith(console, kFailedToOpen, inputFileName);
-  BatchStream stream(input);
-  switch (stream.start()) {
-    case BatchStream::Start::Read:
-      break;
-    case BatchStream::Start::Unreadable:  // a folder, say, which opens on some systems
-      return failWith(console, kFailedToOpen, inputFileName);
-    case BatchStream::Start::NoMemory:  // the file did open: holding its bytes is what failed
-      return failWith(console, kOutOfMemory, inputFileName);
-  }
-
-  const FileTypeDetection detection = detectFileType(inputFileName);
-  if (!detection.type) return failWith(console, kFailedToRecognize, detection.extension.view());
-
-  const std::string_view stem = inputFileName.substr(0, inputFileName.size() - detection.extensionLength);
-  ByteString outputName;
-  if (!makeOutputName(inputFileName, detection.extensionLength, outputName)) {
-    return failWith(console, kFailedToCreate, stem, kOutputExtension);
-  }
-  OutputFile output;
-  if (!output.create(outputName.view(), input.fd())) return failWith(console, kFailedToCreate, outputName.view());
-  if (echoWouldReachAFileOfTheRun(input, output)) console.stopEcho();
-
-  ConversionPass pass(*detection.type);
-  EchoedOutputFile sink(console, output);
-  const ConversionResult result = convertInput(stream, pass, sink);
-  // A file never waits: a source that did would have been read in part.
-  if (result == ConversionResult::ReadFailed || result == ConversionResult::Waiting) {
-    return failWith(console, kFailedToRead, inputFileName);
-  }
-  if (result == ConversionResult::NoMemory) return failWith(console, kOutOfMemory, inputFileName);
-  input.close();
-  if (result == ConversionResult::WriteFailed || !output.close()) {
-    return failWith(console, kFailedToWrite, outputName.view());
-  }
-  return kExitStatus;
+  return convert(console, inputFileName);
 }
 
 }  // namespace stpconv

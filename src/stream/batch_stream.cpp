@@ -1,6 +1,8 @@
 #include "stream/batch_stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "text/line_scan.h"
 
@@ -11,48 +13,22 @@ std::size_t withMargins(std::size_t blockSize) { return InPlace::kMarginBefore +
 
 }  // namespace
 
-BatchStream::Start BatchStream::start() {
-  switch (readMore()) {
-    case Read::Some:
-    case Read::End:
-    case Read::NothingYet:
-      return Start::Read;
-    case Read::Failed:
-      return Start::Unreadable;
-    case Read::NoMemory:
-      break;
-  }
-  return Start::NoMemory;
+std::span<char> BatchStream::room(std::size_t wanted) {
+  // Margins on a size no memory holds would wrap: no block of it can be had.
+  const std::size_t kept = block_.data() != nullptr ? InPlace::kMarginBefore + end_ : 0;
+  if (withMargins(blockSize_) < blockSize_ || !block_.reserve(withMargins(blockSize_), kept)) return {};
+  dropConverted();
+  return {data() + end_, std::max<std::size_t>(1, std::min(wanted, blockSize_ - end_))};
 }
 
-bool BatchStream::next(LineBatch& batch) {
-  waiting_ = false;
-  outOfMemory_ = false;
-  if (finished_) return false;  // there is nothing after the last line
-  while (!takeBatch(batch)) {
-    const Read read = readMore();
-    outOfMemory_ = read == Read::NoMemory;
-    if (read == Read::Failed || read == Read::NoMemory) return false;
-    if (read == Read::NothingYet) {
-      waiting_ = true;
-      return false;
-    }
-  }
-  return true;
+bool BatchStream::ended() {
+  atEnd_ = true;
+  return block_.data() != nullptr || block_.reserve(withMargins(0), 0);
 }
 
-BatchStream::Read BatchStream::readMore() {
-  const std::span<char> room = makeRoomForRead();
-  if (room.empty()) return Read::NoMemory;
-  const long long n = source_.readSome(room);
-  if (n == ByteSource::kNothingYet) return Read::NothingYet;
-  if (n < 0) return Read::Failed;
-  if (n == 0) {
-    atEnd_ = true;
-    return Read::End;
-  }
-  end_ += static_cast<std::size_t>(n);
-  return Read::Some;
+void BatchStream::received(std::size_t count) {
+  end_ += count;
+  lastReceived_ = count;
 }
 
 // Everything before begin_ has been converted and written: the bytes still
@@ -61,47 +37,40 @@ BatchStream::Read BatchStream::readMore() {
 void BatchStream::dropConverted() {
   if (begin_ == 0) return;
   std::memmove(data(), data() + begin_, end_ - begin_);
-  handedEnd_ -= begin_;
-  linesEnd_ -= begin_;
-  searchedEnd_ -= begin_;
+  linesEnd_ -= std::min(linesEnd_, begin_);
+  searchedEnd_ -= std::min(searchedEnd_, begin_);
   end_ -= begin_;
   begin_ = 0;
 }
 
-std::span<char> BatchStream::makeRoomForRead() {
-  if (!block_.reserve(withMargins(blockSize_), 0)) return {};
+void BatchStream::releaseSpareMemory() {
+  if (block_.data() == nullptr) return;
   dropConverted();
-  // Memory stays that of one block for the rest of the input; if the smaller
-  // block cannot be had, the larger one serves.
-  if (blockSize_ > firstBlockSize_ && end_ <= firstBlockSize_ / 2 &&
-      block_.resize(withMargins(firstBlockSize_), InPlace::kMarginBefore + end_)) {
-    blockSize_ = firstBlockSize_;
+  lastReceived_ = 0;
+  if (end_ == 0) {
+    block_ = ByteBuffer();
+    return;
   }
-  if (end_ == blockSize_ && !growBlock()) return {};
-  return {data() + end_, blockSize_ - end_};
+  // Should even the smaller block not be had, the larger one serves on.
+  (void)block_.resize(withMargins(end_), InPlace::kMarginBefore + end_);
 }
 
-// A line that fills the whole block has no LF yet: the block grows by a
-// constant factor, which keeps the cost of copying the line linear in its
-// length, however long it turns out to be. Doubling first; where that much
-// cannot be had, half or a quarter as much again may still be (a 32-bit
-// address space, whose allocator gives no block of 2 GiB, or memory running
-// short), and holds a longer line than giving up would.
-bool BatchStream::growBlock() {
-  for (const std::size_t part : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
-    const std::size_t bigger = blockSize_ + blockSize_ / part;
-    if (bigger <= blockSize_ || withMargins(bigger) < bigger) continue;  // past what a size can say
-    if (block_.reserve(withMargins(bigger), InPlace::kMarginBefore + end_)) {
-      blockSize_ = bigger;
-      return true;
-    }
+BatchStream::Next BatchStream::next(LineBatch& batch, LinePart& part) {
+  if (finished_) return Next::Done;
+  if (inLongLine_) return takePart(part) ? Next::Part : Next::NeedInput;
+  if (takeBatch(batch)) return Next::Batch;
+  // No line ends in a full block: the line is longer than the block, and goes on in parts.
+  if (end_ - begin_ == blockSize_) {
+    inLongLine_ = true;
+    firstPart_ = true;
+    return takePart(part) ? Next::Part : Next::NeedInput;
   }
-  return false;
+  return Next::NeedInput;
 }
 
 bool BatchStream::takeBatch(LineBatch& batch) {
   char* const data = this->data();
-  // Only the bytes read since the last search are searched: a long line that
+  // Only the bytes read since the last search are searched: a line that
   // arrives in many short reads is searched once, not once per read.
   if (searchedEnd_ < end_) {
     if (const char* lf = findLastLineEnd(data + searchedEnd_, data + end_)) {
@@ -112,14 +81,38 @@ bool BatchStream::takeBatch(LineBatch& batch) {
   if (atEnd_) {
     finished_ = true;
     batch = LineBatch(data + begin_, data + linesEnd_, data + end_, true);
-    begin_ = handedEnd_ = end_;
+    begin_ = end_;
     return true;
   }
-  // A batch holds at least one line that no batch has held before, so lines
-  // handed back are never handed out alone again.
-  if (linesEnd_ <= handedEnd_) return false;
+  if (linesEnd_ <= begin_) return false;
   batch = LineBatch(data + begin_, data + linesEnd_, data + linesEnd_, false);
-  begin_ = handedEnd_ = linesEnd_;
+  begin_ = linesEnd_;
+  return true;
+}
+
+// The bytes of the long line read since its last part, up to its LF if they hold it; the lines
+// after that LF are batches again. Its first part is the full block that showed it long, which
+// has been searched already.
+bool BatchStream::takePart(LinePart& part) {
+  char* const data = this->data();
+  const char* const from = data + begin_;
+  const std::size_t size = end_ - begin_;
+  const void* lf = firstPart_ ? nullptr : std::memchr(from, '\n', size);
+  part.first = std::exchange(firstPart_, false);
+  if (lf != nullptr) {
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+    part.bytes = {from, length};
+    part.last = true;
+    part.endsInput = false;
+    inLongLine_ = false;
+    begin_ = linesEnd_ = searchedEnd_ = begin_ + length + 1;
+    return true;
+  }
+  if (size == 0 && !atEnd_ && !part.first) return false;
+  part.bytes = {from, size};
+  part.last = part.endsInput = atEnd_;
+  finished_ = atEnd_;
+  begin_ = linesEnd_ = searchedEnd_ = end_;
   return true;
 }
 

@@ -1,4 +1,4 @@
-// One batch of input lines, and what converting it gave.
+// One batch of input lines, or one part of a line too long for a batch.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,8 @@ namespace stpconv {
 /// its last LF, possibly none), which only the batch that ends the input
 /// holds. The lines lie in the stream's block, where their output is formed,
 /// with the margins of InPlace (in_place.h) before the first line and after
-/// the last. They stay valid until the next batch.
+/// the last. They stay valid until the stream is next asked for room or for
+/// a batch.
 class LineBatch {
  public:
   LineBatch() = default;
@@ -33,11 +34,15 @@ class LineBatch {
   bool holdsLastLine_ = false;
 };
 
-/// What converting a batch gave: its output, and where the lines begin that
-/// it left unconverted for the next batch (the batch's end when none are).
-struct ConvertedBatch {
-  std::string_view output;
-  const char* unconverted = nullptr;
+/// A part of a line longer than the block, which is converted a part at a
+/// time: its bytes (never its LF), whether it is the line's first part, and
+/// whether it is its last, the line having ended with an LF or with the
+/// input. Valid as a LineBatch is.
+struct LinePart {
+  std::string_view bytes;
+  bool first = false;
+  bool last = false;
+  bool endsInput = false;  // the line is the file's last: the input ended with it, without an LF
 };
 
 }  // namespace stpconv

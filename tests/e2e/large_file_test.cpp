@@ -1,6 +1,7 @@
 // Inputs too large for the quick suites: one of more than 4 GiB converts
 // right and the program's memory does not grow with it (no 32-bit sizes,
-// offsets or counts); lines of hundreds of MiB meet a memory limit. The
+// offsets or counts); lines of hundreds of MiB meet a memory limit, and take
+// no more memory than their output must hold. The
 // large input goes through pipes, so that no disk has to hold it;
 // disk_file_test.cpp has the same on a real file.
 #include <fcntl.h>
@@ -73,40 +74,47 @@ TEST(LargeFile, Over4GiBThroughPipesConvertsRightInConstantMemory) {
   }
 }
 
-// Under a limit of about 440 MiB of address space: the block that holds a
-// line doubles until the line fits, and every line is converted where it
-// lies, its fields moved or rotated there, so a line that can be held can be
-// converted. Under about 700 MiB, a 256 MiB block cannot double (768 MiB
-// with the old one), but can grow by half.
-TEST(LargeLine, RunningOutOfMemoryIsReportedAsWhatFailed) {
+// Under a limit of about 440 MiB of address space: a line longer than the
+// block is converted as its parts are read, so one of any length takes the
+// block's memory and no more; only what its output needs after bytes still to
+// come is held (a WTW pair's first line, a key before its separator), and a
+// line whose held part the memory cannot hold is reported as memory running
+// out, after the lines before it.
+TEST(LargeLine, ALongLineTakesOnlyTheMemoryOfWhatItsOutputMustHold) {
   if (const std::string why = whyMemoryLimitsCannotBeTested(); !why.empty()) GTEST_SKIP() << why;
   constexpr unsigned long kLimit = 450000UL * 1024;
   struct Case {
     std::string what, name;
     std::string before;  // the lines before the long one
+    std::string keyEnd;  // what ends the long line's first field
     std::size_t lineLength;
     std::string wantEnd;  // how standard output ends
     std::string wantFileStart;
-    unsigned long limit = kLimit;
+    // Of resident memory the run may take: a bound loose enough for what the test's own process
+    // leaves in a child it starts, tight enough to tell a line streamed from one held.
+    long mostMemoryMiB;
   };
   const Case cases[] = {
-      {"a 200 MiB CSV line", "in.csv", "AB,cde\r\n", 200u << 20, "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv"},
-      {"a 200 MiB ZTP value", "in.ztp", "AB,cde\r\n", 200u << 20, "v\tKEY\r\nghi\tEF\r\n",
-       "EVENT MESSAGE=\"AB,cde\"\r\nvvv"},
-      {"a 200 MiB WTW first line", "in.wtw", "", 200u << 20, "v\r\n", "EF,ghi\tKEY,vvv"},
-      {"a 300 MiB line cannot be held", "in.csv", "AB,cde\r\n", 300u << 20, "\r\nOUT OF MEMORY: in.csv",
-       "AB\tcde\r\n"},
-      {"a 300 MiB line, with room for half as much again", "in.csv", "AB,cde\r\n", 300u << 20,
-       "v\r\nEF\tghi\r\n", "AB\tcde\r\nKEY\tvvv", 720000UL * 1024},
+      {"a 600 MiB CSV value, longer than the limit", "in.csv", "AB,cde\r\n", ",", 600u << 20, "v\r\nEF\tghi\r\n",
+       "AB\tcde\r\nKEY\tvvv", 64},
+      {"a 200 MiB ZTP value", "in.ztp", "AB,cde\r\n", ",", 200u << 20, "v\tKEY\r\nghi\tEF\r\n",
+       "EVENT MESSAGE=\"AB,cde\"\r\nvvv", 64},
+      {"a 300 MiB WTW first line, held", "in.wtw", "", ",", 300u << 20, "v\r\n", "EF,ghi\tKEY,vvv", 320},
+      {"a 300 MiB CSV key, held", "in.csv", "AB,cde\r\n", "", 300u << 20, "v\tv,\r\nEF\tghi\r\n", "AB\tcde\r\nKEYvvv", 320},
+      {"a 500 MiB WTW first line cannot be held", "in.wtw", "AB\r\nCD\r\n", ",", 500u << 20,
+       "CD\tAB\r\nOUT OF MEMORY: in.wtw", "CD\tAB\r\n", 460},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    writeFile(dir / c.name, c.before + "KEY," + std::string(c.lineLength, 'v') + "\r\nEF,ghi\r\n");
-    const RunResult r = runProgram({.arguments = {c.name}, .folder = dir.path(), .memoryLimit = c.limit});
+    // A key held ends after the long run of bytes, with a value of its own.
+    writeFile(dir / c.name, c.before + "KEY" + c.keyEnd + std::string(c.lineLength, 'v') + (c.keyEnd.empty() ? ",v," : "") +
+                                "\r\nEF,ghi\r\n");
+    const RunResult r = runProgram({.arguments = {c.name}, .folder = dir.path(), .memoryLimit = kLimit});
     std::filesystem::remove(dir / c.name);
     EXPECT_EQ(0, r.exitStatus) << c.what;
-    EXPECT_TRUE(r.output.ends_with(c.wantEnd)) << c.what;
+    EXPECT_TRUE(r.output.ends_with(c.wantEnd)) << c.what << ": " << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 60));
     EXPECT_TRUE(readFile(dir / "in.stp").starts_with(c.wantFileStart)) << c.what;
+    EXPECT_LT(r.peakRssKiB, c.mostMemoryMiB * 1024) << c.what;
   }
 }
 

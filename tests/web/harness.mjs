@@ -127,6 +127,19 @@ export async function results(page, count) {
   }));
 }
 
+// Waits until the entries are `expected`, each [name, state] in the list's order: the effect of
+// an action that changes entries already shown (a restart, a file chosen again).
+export async function untilStates(page, expected) {
+  await page.waitForFunction((want) => JSON.stringify(Array.from(document.querySelectorAll('#results .entry'),
+    (item) => [item.dataset.file, item.dataset.state])) === want, { timeout: 300000, polling: 50 }, JSON.stringify(expected));
+}
+
+// Waits until the summary says `text`.
+export async function untilSummary(page, text) {
+  await page.waitForFunction((want) => !document.getElementById('summary').hidden
+    && document.getElementById('summary-text').textContent === want, { timeout: 300000, polling: 50 }, text);
+}
+
 // Waits until the browser has saved `name` whole in `folder`, and returns its bytes.
 export async function downloaded(folder, name) {
   const path = join(folder, name);
@@ -184,6 +197,31 @@ export function withBrokenWorker(which) {
   };
 }
 
+// Run before the page's own script, given `delays`: the page's zip workers, the first, the second
+// and so on, wait delays[0], delays[1]... milliseconds before each file they add (none where the
+// list has no number), so that a test sees a .zip being made however fast the machine.
+export function withSlowZip(delays) {
+  const RealWorker = window.Worker;
+  let started = 0;
+  let zips = 0;
+  window.Worker = function Worker(url, options) {
+    // The page's first worker is its converter; the zip workers come later.
+    if (++started > 1) {
+      const delay = delays[zips++];
+      if (delay !== undefined) {
+        const source = document.getElementById('zip-worker-source').textContent;
+        const slow = `const addNow = ZipWriter.prototype.add;
+          ZipWriter.prototype.add = async function (...args) {
+            await new Promise((resolve) => setTimeout(resolve, ${delay}));
+            return addNow.apply(this, args);
+          };`;
+        url = URL.createObjectURL(new Blob([source, '\n', slow], { type: 'text/javascript' }));
+      }
+    }
+    return new RealWorker(url, options);
+  };
+}
+
 // Run before the page's own script, given a hook's source: the page's first converter runs the
 // hook after its own source (where the worker's names, PieceReader and its module among them,
 // are in reach). What the hook posts as {kind: 'test-…'} is noted in window.testEvents, and
@@ -197,12 +235,15 @@ export function withWorkerHook(hook) {
     if (!first) return new RealWorker(url, options);
     first = false;
     const source = document.getElementById('worker-source').textContent;
-    // replaceInModule(name, (original) => replacement) puts a function of the converter's module
-    // in place of one it exports, which the module's own first call would otherwise put back.
+    // replaceInModule(name, (original, module) => replacement) puts a function of the converter's
+    // module in place of one it exports (which the module's own first call would otherwise put
+    // back), in every module the converter makes from then on.
     const helpers = `function replaceInModule(name, replace) {
-      module.then((stpconv) => {
-        const replacement = replace(stpconv[name]);
+      const make = makeModule;
+      makeModule = (settings) => make(settings).then((stpconv) => {
+        const replacement = replace(stpconv[name], stpconv);
         Object.defineProperty(stpconv, name, { get: () => replacement, set: () => {} });
+        return stpconv;
       });
     }`;
     const worker = new RealWorker(URL.createObjectURL(new Blob([source, '\n', helpers, '\n', hook], { type: 'text/javascript' })), options);

@@ -12,7 +12,8 @@ import { test } from 'node:test';
 
 import {
   axeViolations, chooseFolder, digest, downloaded, examples, fflate, lines, openPage, programOn, programOutputBeside,
-  readFolder, results, servedPage, shownAs, withBrokenWorker, withoutSimd, work, writeFolder,
+  readFolder, results, servedPage, shownAs, untilStates, untilSummary, withBrokenWorker, withoutSimd, withSlowZip, work,
+  writeFolder,
 } from './harness.mjs';
 
 // Converts the files on the page and checks each against the program, byte for byte: every file
@@ -208,14 +209,13 @@ test('a converter that cannot start fails every file, later ones too, and can be
   let shown = await results(page, 1);
   assert.equal(shown[0].state, 'failed');
   assert.match(shown[0].message, /^The converter could not start here: .*broken on purpose/);
-  await new Promise((resolve) => setTimeout(resolve, 500));
   await (await page.$('#files')).uploadFile(join(folder, 'later.typ'));
   shown = await results(page, 2);
   assert.deepEqual(shown.map((entry) => entry.state), ['failed', 'failed']);
   assert.equal(shown[1].message, shown[0].message);
+  // Started again, each entry converts where it stands; the entries shown until then are the failed ones.
   await page.click('#restart');
-  shown = await results(page, 2);
-  assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [['first.csv', 'done'], ['later.typ', 'done']]);
+  await untilStates(page, [['first.csv', 'done'], ['later.typ', 'done']]);
   assert.equal(await page.$('#restart'), null);
   // The uncaught error of the broken worker is the one problem expected.
   assert.ok(problems.every((problem) => /broken on purpose/.test(problem)), problems.join('\n'));
@@ -268,7 +268,7 @@ test('many files: a summary, only the failures, what to do, the same file replac
   let shown = await results(page, 3);
   assert.deepEqual(shown.map((entry) => entry.state), ['done', 'failed', 'failed']);
   assert.equal(shown[2].message, programOn('README', lines('AB,CD\r\n')).stdout.toString('latin1'));
-  assert.equal(await summary(), '1 converted, 2 failed');
+  await untilSummary(page, '1 converted, 2 failed');
   const todo = await page.$$eval('.what-to-do', (hints) => hints.map((hint) => hint.textContent));
   assert.deepEqual(todo, Array(2).fill('Rename the file to end in .ztp, .wtw, .typ or .csv, as its lines are written, and choose it again.'));
   await page.click('#only-failures');
@@ -278,20 +278,21 @@ test('many files: a summary, only the failures, what to do, the same file replac
 
   // The same file again replaces its entry, where it was.
   await upload('good.csv');
-  shown = await results(page, 3);
-  assert.deepEqual(shown.map((entry) => entry.name), ['good.csv', 'notes.txt', 'README']);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'good.csv: converted into good.stp.', { polling: 50 });
+  await untilStates(page, [['good.csv', 'done'], ['notes.txt', 'failed'], ['README', 'failed']]);
   await page.click('.entry[data-file="notes.txt"] button.remove');
   assert.deepEqual((await results(page, 2)).map((entry) => entry.name), ['good.csv', 'README']);
-  assert.equal(await summary(), '1 converted, 1 failed');
+  await untilSummary(page, '1 converted, 1 failed');
 
   // A file cancelled while it converts is gone, and the next converts.
   await upload('big.csv');
+  await page.waitForSelector('.entry[data-file="big.csv"] button.remove');
   await page.click('.entry[data-file="big.csv"] button.remove');
   await upload('small.typ');
   await page.waitForSelector('#results[data-cancelled="1"]', { timeout: 60000 });
   shown = await results(page, 3);
   assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [['good.csv', 'done'], ['README', 'failed'], ['small.typ', 'done']]);
-  assert.equal(await summary(), '2 converted, 1 failed');
+  await untilSummary(page, '2 converted, 1 failed');
 
   await page.click('#clear');
   assert.equal((await page.$$('#results .entry')).length, 0);
@@ -328,7 +329,8 @@ test('a folder converted in place: every format, subfolders, a .stp replaced, th
 });
 
 test('the .zip is made off the page\'s thread, with its progress, and can be cancelled', async () => {
-  const { page, problems, downloads } = await openPage();
+  // The first .zip takes as long as the test needs to see it being made; the second is made at once.
+  const { page, problems, downloads } = await openPage({ beforeLoad: withSlowZip, beforeLoadArgs: [[3600000]] });
   const folder = mkdtempSync(join(work, 'zip-cancel-'));
   const big = lines(`AB,${'x'.repeat(1000)}\r\n`.repeat(60000));
   writeFileSync(join(folder, 'big.csv'), big);

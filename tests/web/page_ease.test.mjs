@@ -12,7 +12,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { downloaded, examples, fflate, lines, openPage, programOn, results, work } from './harness.mjs';
+import { downloaded, examples, fflate, lines, openPage, programOn, results, withSlowZip, work } from './harness.mjs';
 
 function folderOf(files) {
   const folder = mkdtempSync(join(work, 'ease-'));
@@ -189,10 +189,12 @@ test('the .zip\'s names unpack anywhere: unique in any case and composition, non
 });
 
 test('the .zip shows how far it is and the time left', async () => {
-  const folder = folderOf({ 'big.csv': lines(`AB,${'x'.repeat(1000)}\r\n`.repeat(100000)) });
-  const { page, problems } = await openPage();
-  await choose(page, folder, ['big.csv']);
-  await results(page, 1);
+  // Five files, each added 400 ms after the one before: past a second, the pace so far tells the time left.
+  const names = ['a.csv', 'b.csv', 'c.csv', 'd.csv', 'e.csv'];
+  const folder = folderOf(Object.fromEntries(names.map((name) => [name, lines('AB,CD\r\n')])));
+  const { page, problems } = await openPage({ beforeLoad: withSlowZip, beforeLoadArgs: [[400]] });
+  await choose(page, folder, names);
+  await results(page, names.length);
   await page.click('#zip');
   await page.waitForFunction(() => /^\d+ % \u2013 about \d+ s left$/.test(document.getElementById('zip-progress-text')?.textContent ?? ''),
     { timeout: 60000, polling: 50 });

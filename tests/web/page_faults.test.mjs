@@ -165,11 +165,12 @@ const kDeaths = {
       return next.call(this);
     };
   })();`,
-  'its module trapping': `replaceInModule('_stpconv_feed', (feed) => {
+  'its module trapping': `replaceInModule('_stpconv_report', (report) => {
+    const inputRead = Object.fromEntries(stpconvFacts.events)['input-read'];
     let calls = 0;
-    return (conversion, size) => {
-      if (size > 1000 && ++calls === 2) throw new WebAssembly.RuntimeError('memory access out of bounds, on purpose');
-      return feed(conversion, size);
+    return (conversion, event, size) => {
+      if (event === inputRead && size > 1000 && ++calls === 2) throw new WebAssembly.RuntimeError('memory access out of bounds, on purpose');
+      return report(conversion, event, size);
     };
   });`,
 };
@@ -204,8 +205,14 @@ for (const [death, hook] of Object.entries(kDeaths)) {
 
 test('a disk that fills while writing, and a line too long for memory: the folder as it was, and why', async (t) => {
   const files = { 'full.csv': kLarge, 'full.stp': lines('older\r\n'), 'fresh.csv': kLarge, 'huge.typ': lines(`KEY:${'v'.repeat(5000)}\r\n`), 'huge.stp': lines('older\r\n') };
-  // No memory can be had for a piece of huge.typ: the module is asked for more than it can give.
-  const noMemory = `replaceInModule('_stpconv_piece', (piece) => (conversion, size) => piece(conversion, size > 1000 && size < 10000 ? -1 : size));`;
+  // No memory can be had for huge.typ's block: the module is asked for more than it can give.
+  const noMemory = `replaceInModule('_stpconv_open_file', (open, stpconv) => (name, size, settings) => {
+    const blockBytes = stpconvFacts.records.settings.fields.blockBytes[0];
+    if (new TextDecoder().decode(stpconv.HEAPU8.subarray(name, name + size)) === 'huge.typ') {
+      new DataView(stpconv.HEAPU8.buffer).setUint32(settings + blockBytes, 0xfff00000, true);
+    }
+    return open(name, size, settings);
+  });`;
   const { page, problems, url } = await servedPage(t, [[withWorkerHook, noMemory]]);
   await writeFolder(page, files);
   // The page's storage may hold what it holds now and 8 MB more: less than either output.
