@@ -1,5 +1,5 @@
 // The conversion without I/O, in bytes per second: about 1 MiB of generated
-// lines of each format through the program's own loop, once with every
+// lines of each format through the program's own engine, once with every
 // fast path this processor runs; and the page's census of the lines passed
 // over, which reads the same bytes beside it.
 #include <benchmark/benchmark.h>
@@ -8,10 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "convert/conversion_pass.h"
-#include "core/convert_input.h"
+#include "convert/fast_path_choice.h"
+#include "core/conversion.h"
 #include "core/line_census.h"
-#include "stream/batch_stream.h"
 
 namespace {
 
@@ -31,40 +30,46 @@ std::string sampleInput(char separator) {
   return text;
 }
 
-class MemorySource : public stpconv::ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  long long readSome(std::span<char> room) override {
-    const std::size_t n = std::min(room.size(), bytes_.size());
-    std::memcpy(room.data(), bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return static_cast<long long>(n);
+// The whole input through the engine as the program drives it, a block at a time, its output
+// taken and dropped.
+bool convertAll(FileType type, std::string_view input, const stpconv::FastPath& fastPath) {
+  stpconv::Conversion conversion(stpconv::Conversion::OfType{type == FileType::Ztp   ? "ztp"
+                                                             : type == FileType::Wtw ? "wtw"
+                                                             : type == FileType::Typ ? "typ"
+                                                                                     : "csv"},
+                                 {.fastPath = &fastPath});
+  for (;;) {
+    switch (conversion.step()) {
+      case stpconv::Conversion::Step::ReadInput: {
+        if (input.empty()) {
+          conversion.inputEnded();
+          break;
+        }
+        const std::span<char> space = conversion.readSpace();
+        const std::size_t n = std::min(space.size(), input.size());
+        std::memcpy(space.data(), input.data(), n);
+        input.remove_prefix(n);
+        conversion.inputRead(n);
+        break;
+      }
+      case stpconv::Conversion::Step::WriteOutput:
+        benchmark::DoNotOptimize(conversion.output().data());
+        conversion.outputWritten(true);
+        break;
+      case stpconv::Conversion::Step::Finished:
+        return true;
+      default:
+        return false;
+    }
   }
-
- private:
-  std::string_view bytes_;
-};
-
-class CountingSink : public stpconv::ByteSink {
- public:
-  bool write(std::string_view bytes) override {
-    benchmark::DoNotOptimize(bytes.data());
-    return true;
-  }
-};
+}
 
 void BM_Conversion(benchmark::State& state, FileType type, char separator) {
   const std::string input = sampleInput(separator);
   const stpconv::FastPath& fastPath = *stpconv::runnableFastPaths()[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(fastPath.name);
   for (auto _ : state) {
-    MemorySource source(input);
-    stpconv::BatchStream stream(source);
-    stpconv::ConversionPass pass(type, fastPath);
-    CountingSink sink;
-    if (stpconv::convertInput(stream, pass, sink) != stpconv::ConversionResult::Done) {
-      state.SkipWithError("the conversion failed");
-    }
+    if (!convertAll(type, input, fastPath)) state.SkipWithError("the conversion failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }

@@ -125,10 +125,15 @@ TEST(Conversion, BytesOfATypeNamedAreSaidOfNoFile) {
     Conversion conversion(Conversion::OfType{c.type});
     EXPECT_EQ(c.want, run(conversion, "AB,CD\r\nEF,GH\r\n", c.script)) << c.type;
   }
-  Conversion noMemory(Conversion::OfType{"csv"}, {.blockSize = std::size_t{1} << 62});
-  EXPECT_EQ("R memory \"OUT OF MEMORY\"", run(noMemory, "AB,CD\r\n", {}));
-  Conversion namedNoMemory(Conversion::OfFile{"in.csv"}, {.blockSize = std::size_t{1} << 62});
-  EXPECT_EQ("OR memory \"OUT OF MEMORY: in.csv\"", run(namedNoMemory, "AB,CD\r\n", {}));
+  // A block no memory holds, asked for whole; asked for a few bytes at a time, the block is as
+  // large as they are.
+  constexpr std::size_t kTooLarge = std::size_t{1} << 62;
+  Conversion noMemory(Conversion::OfType{"csv"}, {.blockSize = kTooLarge});
+  EXPECT_EQ("R memory \"OUT OF MEMORY\"", run(noMemory, "AB,CD\r\n", {.readSize = kTooLarge}));
+  Conversion namedNoMemory(Conversion::OfFile{"in.csv"}, {.blockSize = kTooLarge});
+  EXPECT_EQ("OR memory \"OUT OF MEMORY: in.csv\"", run(namedNoMemory, "AB,CD\r\n", {.readSize = kTooLarge}));
+  Conversion smallReads(Conversion::OfType{"csv"}, {.blockSize = kTooLarge});
+  EXPECT_EQ("RWR done", run(smallReads, "AB,CD\r\n", {.readSize = 4}));
 }
 
 // Lines longer than the block, of every type, among short ones and at the ends of the file, with

@@ -46,6 +46,7 @@ class ByteBuffer {
   /// Makes the buffer hold at least `size` bytes, keeping its first `keep`.
   [[nodiscard]] bool reserve(std::size_t size, std::size_t keep) { return size <= capacity_ || resize(size, keep); }
   [[nodiscard]] char* data() const { return data_.get(); }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
  private:
   struct Free {

@@ -13,12 +13,20 @@ std::size_t withMargins(std::size_t blockSize) { return InPlace::kMarginBefore +
 
 }  // namespace
 
+// The block is as large as the reads ask for, up to its full size: a conversion fed a few bytes
+// at a time (an upload, say) holds a few bytes' worth, not a whole block. It grows by doubling,
+// so that a line fed in small reads is copied a bounded number of times.
 std::span<char> BatchStream::room(std::size_t wanted) {
-  // Margins on a size no memory holds would wrap: no block of it can be had.
-  const std::size_t kept = block_.data() != nullptr ? InPlace::kMarginBefore + end_ : 0;
-  if (withMargins(blockSize_) < blockSize_ || !block_.reserve(withMargins(blockSize_), kept)) return {};
+  if (withMargins(blockSize_) < blockSize_) return {};  // margins on a size no memory holds would wrap
   dropConverted();
-  return {data() + end_, std::max<std::size_t>(1, std::min(wanted, blockSize_ - end_))};
+  wanted = std::max<std::size_t>(1, std::min(wanted, blockSize_ - end_));
+  const std::size_t margins = InPlace::kMarginBefore + InPlace::kMarginAfter;
+  const std::size_t held = block_.capacity() > margins ? block_.capacity() - margins : 0;
+  if (end_ + wanted > held) {
+    const std::size_t grown = std::min(blockSize_, std::max(end_ + wanted, 2 * held));
+    if (!block_.resize(withMargins(grown), block_.data() != nullptr ? InPlace::kMarginBefore + end_ : 0)) return {};
+  }
+  return {data() + end_, wanted};
 }
 
 bool BatchStream::ended() {

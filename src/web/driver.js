@@ -88,9 +88,14 @@ function makeStpconvDriver({ createModule, moduleSettings = {}, facts, breathe }
     return newest;
   }
 
-  async function retire(retired) {
+  // New conversions go to a fresh instance from now on; the retired one is the garbage
+  // collector's once its last conversion has closed and lets go of it.
+  function retire(retired) {
     retired.retired = true;
-    if (newest !== null && (await newest.catch(() => null)) === retired) newest = null;
+    if (latest === retired) {
+      latest = null;
+      newest = null;
+    }
   }
 
   // ---- Failures.
@@ -269,8 +274,12 @@ function makeStpconvDriver({ createModule, moduleSettings = {}, facts, breathe }
             record = await attempt(() => io.openInput(), 'input-opened', 'input-not-opened');
             break;
           case 'read-input': {
-            if (pending === null || pending.length === 0) {
-              if (io.releaseWhileWaiting) conversion.releaseMemory();
+            // Between reads, the conversion holds no more than its unfinished line (where the
+            // caller keeps many open), and the caller's event loop may run.
+            const waiting = pending === null || pending.length === 0;
+            if (io.releaseWhileWaiting && (waiting || performance.now() - breathed >= kBreathEveryMs)) conversion.releaseMemory();
+            await pace();
+            if (waiting) {
               try {
                 pending = await io.read();
               } catch (error) {
@@ -294,7 +303,6 @@ function makeStpconvDriver({ createModule, moduleSettings = {}, facts, breathe }
             conversion.module.HEAPU8.set(pending.subarray(0, read), space.bytes.at);
             pending = pending.subarray(read);
             record = conversion.report('input-read', read);
-            await pace();
             break;
           }
           case 'create-output': {

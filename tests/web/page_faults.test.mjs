@@ -206,13 +206,18 @@ for (const [death, hook] of Object.entries(kDeaths)) {
 test('a disk that fills while writing, and a line too long for memory: the folder as it was, and why', async (t) => {
   const files = { 'full.csv': kLarge, 'full.stp': lines('older\r\n'), 'fresh.csv': kLarge, 'huge.typ': lines(`KEY:${'v'.repeat(5000)}\r\n`), 'huge.stp': lines('older\r\n') };
   // No memory can be had for huge.typ's block: the module is asked for more than it can give.
-  const noMemory = `replaceInModule('_stpconv_open_file', (open, stpconv) => (name, size, settings) => {
-    const blockBytes = stpconvFacts.records.settings.fields.blockBytes[0];
-    if (new TextDecoder().decode(stpconv.HEAPU8.subarray(name, name + size)) === 'huge.typ') {
-      new DataView(stpconv.HEAPU8.buffer).setUint32(settings + blockBytes, 0xfff00000, true);
-    }
-    return open(name, size, settings);
-  });`;
+  const noMemory = `(() => {
+    let huge = 0;
+    replaceInModule('_stpconv_open_file', (open, stpconv) => (name, size, settings) => {
+      const isHuge = new TextDecoder().decode(stpconv.HEAPU8.subarray(name, name + size)) === 'huge.typ';
+      const blockBytes = stpconvFacts.records.settings.fields.blockBytes[0];
+      if (isHuge) new DataView(stpconv.HEAPU8.buffer).setUint32(settings + blockBytes, 0xfff00000, true);
+      const conversion = open(name, size, settings);
+      if (isHuge) huge = conversion;
+      return conversion;
+    });
+    replaceInModule('_stpconv_read_space', (readSpace) => (conversion, wanted) => readSpace(conversion, conversion === huge ? 0xfff00000 : wanted));
+  })();`;
   const { page, problems, url } = await servedPage(t, [[withWorkerHook, noMemory]]);
   await writeFolder(page, files);
   // The page's storage may hold what it holds now and 8 MB more: less than either output.
