@@ -2,8 +2,11 @@
 // Lines end in CR LF; keys hold 2-20 bytes and values 0-60; some values carry
 // further separators, a few lines cannot be used, and WTW files have blank
 // lines between some pairs. The same seed always gives the same bytes.
+// SHAPE "untidy" writes short lines instead, as a hand-kept file has them: keys
+// of 1-4 bytes, values of 0-6, one line in eight without a separator, one in
+// ten ending in LF alone, one in ten blank.
 //
-// Usage: generate_input FORMAT SIZE OUTPUT [SEED]   (FORMAT: ztp, wtw, typ or csv)
+// Usage: generate_input FORMAT SIZE OUTPUT [SEED [SHAPE]]   (FORMAT: ztp, wtw, typ or csv)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,18 @@ void appendValue(std::string& line, Random& random, std::size_t high) {
   }
 }
 
+void appendUntidyLine(std::string& out, std::string_view format, Random& random) {
+  const std::size_t roll = random.below(10);
+  if (roll == 0) {
+    out += "\r\n";
+    return;
+  }
+  for (std::size_t n = random.between(1, 4); n > 0; --n) out += kKeyBytes[random.below(kKeyBytes.size())];
+  if (random.below(8) != 0) out += format == "typ" ? ':' : ',';
+  for (std::size_t n = random.between(0, 6); n > 0; --n) out += static_cast<char>('a' + random.below(26));
+  out += roll == 1 ? "\n" : "\r\n";
+}
+
 void appendRecord(std::string& out, std::string_view format, Random& random) {
   if (format == "wtw") {
     appendKey(out, random, 2);
@@ -71,12 +86,13 @@ void appendRecord(std::string& out, std::string_view format, Random& random) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s FORMAT SIZE OUTPUT [SEED]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FORMAT SIZE OUTPUT [SEED [SHAPE]]\n", argv[0]);
     return 2;
   }
   const std::string_view format = argv[1];
   const unsigned long long size = std::strtoull(argv[2], nullptr, 10);
   Random random(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 42);
+  const bool untidy = argc > 5 && std::string_view(argv[5]) == "untidy";
   std::FILE* out = std::fopen(argv[3], "wb");
   if (out == nullptr) {
     std::perror(argv[3]);
@@ -86,7 +102,11 @@ int main(int argc, char** argv) {
   if (format == "ztp") chunk += "Pump 3 stopped at station 7\r\n";
   unsigned long long written = 0;
   while (written < size) {
-    appendRecord(chunk, format, random);
+    if (untidy) {
+      appendUntidyLine(chunk, format, random);
+    } else {
+      appendRecord(chunk, format, random);
+    }
     if (chunk.size() >= (1u << 20) || written + chunk.size() >= size) {
       if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
         std::perror(argv[3]);

@@ -14,6 +14,7 @@ FORMATS = ["csv", "typ", "ztp", "wtw"]
 LIMIT = 3.0  # Node's time over the native program's, per format
 LIBRARY_RSS_MIB = 128  # the library's peak resident memory converting 1 GB, at most
 LARGE = 1_000_000_000
+UNTIDY = 500_000_000  # bytes of short, untidy lines
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -43,6 +44,17 @@ def main():
         library_rows.append(row(fmt, c) + f" {floor.summary('b')['wall']:.3f} | {floor.median:.2f} ±{100 * floor.spread:.0f} % | "
                             f"{c.summary('a')['rss_kib'] / 1024:.0f} |")
         os.unlink(os.path.join(work, name))
+    # Short, untidy lines, as a hand-kept file has them: the most per-line work for the bytes.
+    name = "untidy.csv"
+    subprocess.run([generate, "csv", str(UNTIDY), os.path.join(work, name), "42", "untidy"], check=True)
+    program = Command("native", [native, name], outputs=["untidy.stp"])
+    converting = Command("library", library + [name, "untidy.stp"], outputs=["untidy.stp"])
+    c = compare(converting, program, work, PAIRS)
+    floor = compare(converting, Command("node copy", library[:2] + ["--copy"] + library[2:] + [name, "untidy.stp"],
+                                        outputs=["untidy.stp"]), work, PAIRS)
+    untidy_row = (row("untidy CSV", c) + f" {floor.summary('b')['wall']:.3f} | {floor.median:.2f} ±{100 * floor.spread:.0f} % | "
+                  f"{c.summary('a')['rss_kib'] / 1024:.0f} |")
+    os.unlink(os.path.join(work, name))
     subprocess.run([generate, "csv", str(LARGE), os.path.join(work, "large.csv")], check=True)
     large = run_once(Command("library", library + ["large.csv", "large.stp"], outputs=["large.stp"]), work)
     os.unlink(os.path.join(work, "large.csv"))
@@ -53,7 +65,11 @@ def main():
         f.write(b"ab,cd\r\n")
     start = compare(Command("node", node_program + ["tiny.csv"], outputs=["tiny.stp"]),
                     Command("native", [native, "tiny.csv"], outputs=["tiny.stp"]), work, PAIRS)
-    text = (f"Processor: {processor()}. Inputs of {SIZE // 1_000_000} MB, generated from a fixed seed; work folder "
+    text = (f"Processor: {processor()}. Inputs of {SIZE // 1_000_000} MB, generated from a fixed seed by "
+            "bench/generate_input (lines as data files hold them: keys of 2-20 bytes, values of 0-60, CR LF ends, "
+            "about 40 bytes a line), and "
+            f"one of {UNTIDY // 1_000_000} MB of short, untidy CSV lines (`generate_input csv {UNTIDY} untidy.csv 42 untidy`: keys of "
+            "1-4 bytes, values of 0-6, one line in eight without a comma, one in ten ending in LF alone, one in ten blank); work folder "
             f"on tmpfs; every command on processor {cpu}; {PAIRS} pairs per format, Node and the native program "
             f"alternating, standard output to /dev/null. Node {subprocess.run(node_program[:1] + ['--version'], stdout=subprocess.PIPE, text=True).stdout.strip()}, "
             f"running the package's {variant} build. Times are medians; CPU is user + system seconds; a ratio "
@@ -66,7 +82,7 @@ def main():
             "native program, and against the same loop copying the bytes (node copy: what Node's streams "
             "cost, the floor for any Node program that streams a file), each in pairs of its own:\n\n"
             "| format | library s | CPU | native s | CPU | library / native | node copy s | library / node copy | peak MiB |\n"
-            "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n" + "\n".join(library_rows) + "\n\n"
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n" + "\n".join(library_rows + [untidy_row]) + "\n\n"
             f"A {LARGE // 1_000_000} MB CSV file through the library, once: {large.wall:.2f} s, peak resident memory "
             f"{large_rss_mib:.0f} MiB (at most {LIBRARY_RSS_MIB}: {'yes' if large_rss_mib <= LIBRARY_RSS_MIB else 'NO'}).\n\n"
             f"A 7-byte file: Node {start.summary('a')['wall']:.3f} s, the native program "
@@ -80,7 +96,7 @@ def main():
 
 def row(fmt, c):
     a, b = c.summary("a"), c.summary("b")
-    return (f"| {fmt.upper()} | {a['wall']:.3f} | {a['user']:.3f} + {a['sys']:.3f} | {b['wall']:.3f} | "
+    return (f"| {fmt.upper() if fmt in FORMATS else fmt} | {a['wall']:.3f} | {a['user']:.3f} + {a['sys']:.3f} | {b['wall']:.3f} | "
             f"{b['user']:.3f} + {b['sys']:.3f} | {c.median:.2f} ±{100 * c.spread:.0f} % |")
 
 

@@ -47,9 +47,9 @@ export interface Conversion extends ConversionSummary {
   output: Buffer;
 }
 
-export interface FileConversion extends ConversionSummary {
-  /** Where the .stp file was written: the input's path with its extension replaced by .stp. */
-  outputPath: string | Buffer;
+export interface FileConversion<Path extends string | Buffer = string | Buffer> extends ConversionSummary {
+  /** Where the .stp file was written: the input's path with its extension replaced by .stp, of the kind of path given. */
+  outputPath: Path;
   /** How many bytes it holds. */
   outputBytes: number;
 }
@@ -57,6 +57,11 @@ export interface FileConversion extends ConversionSummary {
 export interface ConvertOptions {
   /** Aborts the conversion: it rejects with an Error named 'AbortError' (code 'ABORT_ERR'). */
   signal?: AbortSignal;
+  /**
+   * The longest line, in bytes before its LF, the conversion takes; 0 (the default) for any. A
+   * longer line fails it with ERR_STPCONV_LINE_TOO_LONG: for input from untrusted sources.
+   */
+  longestLine?: number;
 }
 
 /**
@@ -71,7 +76,8 @@ export interface StpconvError extends Error {
     | 'ERR_STPCONV_CREATE'        // FAILED TO CREATE FILE : the output could not be made
     | 'ERR_STPCONV_READ'          // FAILED TO READ FILE: reading the input failed part-way
     | 'ERR_STPCONV_WRITE'         // FAILED TO WRITE FILE : writing the output failed
-    | 'ERR_STPCONV_MEMORY';       // OUT OF MEMORY: a line longer than the module can hold (about 1.8 GiB)
+    | 'ERR_STPCONV_MEMORY'        // OUT OF MEMORY: more of a line to hold than the module can (about 4 GiB)
+    | 'ERR_STPCONV_LINE_TOO_LONG'; // LINE TOO LONG: a line longer than the longestLine option allows
   /** The error underneath, where there is one (Node's own, for a file). */
   cause?: unknown;
 }
@@ -110,7 +116,8 @@ export function createConvertStream(type: FileType, options?: ConvertOptions): C
 
 /**
  * Converts a file as the stpconv command does: the type from its name's extension, the .stp
- * written beside it. The .stp appears only once it is complete, replacing an older one: a
- * failure or an abort leaves the folder as it was.
+ * written beside it (through a symbolic link, as the command writes it). The .stp appears only
+ * once it is complete, replacing an older one: a failure or an abort leaves the folder as it was.
  */
-export function convertFile(path: string | Buffer | URL, options?: ConvertOptions): Promise<FileConversion>;
+export function convertFile(path: string | URL, options?: ConvertOptions): Promise<FileConversion<string>>;
+export function convertFile(path: Buffer, options?: ConvertOptions): Promise<FileConversion<Buffer>>;

@@ -199,3 +199,21 @@ test('the command converts as the Linux program does, in either build', () => {
     }
   }
 });
+
+// The declarations, as a TypeScript program under --strict meets them: a path's kind comes back.
+test('the declarations type a program as the documents say, under tsc --strict', () => {
+  const modules = process.env.STPCONV_NODE_MODULES;
+  const dir = join(work, 'typed');
+  mkdirSync(join(dir, 'node_modules'), { recursive: true });
+  symlinkSync(packageDir, join(dir, 'node_modules', 'stpconv'));
+  writeFileSync(join(dir, 'app.mts'), `import { basename } from 'node:path';
+    import { convert, convertFile, createConvertStream } from 'stpconv';
+    const named: string = basename((await convertFile('values.csv')).outputPath);
+    const bytes: Buffer = (await convertFile(Buffer.from('values.csv'))).outputPath;
+    const { output } = await convert(Buffer.from('AB,cd'), 'csv', { longestLine: 1000, signal: AbortSignal.timeout(1000) });
+    createConvertStream('wtw').on('summary', ({ passedOver }) => passedOver.map(({ reason }) => reason));
+    console.log(named, bytes, output);\n`);
+  const run = spawnSync(process.execPath, [join(modules, 'typescript', 'bin', 'tsc'), '--strict', '--noEmit', '--module', 'nodenext',
+    '--target', 'es2022', '--types', 'node', '--typeRoots', join(modules, '@types'), 'app.mts'], { cwd: dir, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stdout + run.stderr);
+});

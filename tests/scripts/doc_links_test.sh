@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every link of the project's documents that points into the project resolves: the file or folder
 # exists, and an anchor (#heading) names a heading of the file it points to, as GitHub makes
-# anchors of headings. Links to other sites are not followed; code blocks are not read.
+# anchors of headings. Markdown links and HTML src and href both count. Links to other sites are
+# not followed; code blocks are not read.
 #
 # Usage: doc_links_test.sh SOURCE_DIR
 set -euo pipefail
@@ -19,10 +20,15 @@ anchors() {  # FILE
   done | awk '{ n = seen[$0]++; print (n ? $0 "-" n : $0) }'
 }
 
-# Every link target of FILE outside code blocks: ](target) and ](target "title").
+# Every link target of FILE outside code blocks: ](target), ](target "title"), and the src="target"
+# and href="target" of images and links written in HTML.
 links() {  # FILE
-  awk '/^```/ { code = !code; next } !code' "$1" | grep -o '](\([^)( ]*\)' | sed 's/^](//' || true
+  awk '/^```/ { code = !code; next } !code' "$1" > "$scratch"
+  { grep -o '](\([^)( ]*\)' "$scratch" | sed 's/^](//'
+    grep -oE '(src|href)="[^"]*"' "$scratch" | sed -E 's/^(src|href)="//; s/"$//'; } || true
 }
+scratch=$(mktemp)
+trap 'rm -f "$scratch"' EXIT
 
 for file in README.md CHANGELOG.md node/README.md doc/*.md; do
   [[ -f $file ]] || continue
