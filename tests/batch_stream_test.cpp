@@ -143,6 +143,49 @@ TEST(BatchStream, NothingHandedOutIsLongerThanTheBlockAndALongLineComesInPartsAs
   std::fill(batch.end(), batch.end() + InPlace::kMarginAfter, 'o');
 }
 
+// Feeds `input` into `stream` in reads of `readSize`, from `fed` on, until something other than
+// NeedInput comes.
+BatchStream::Next feedUntilNext(BatchStream& stream, std::string_view input, std::size_t& fed, std::size_t readSize,
+                                LineBatch& batch, LinePart& part) {
+  for (;;) {
+    const BatchStream::Next next = stream.next(batch, part);
+    if (next != BatchStream::Next::NeedInput) return next;
+    if (fed == input.size()) {
+      EXPECT_TRUE(stream.ended());
+      continue;
+    }
+    const std::span<char> room = stream.room(readSize);
+    const std::size_t n = std::min(room.size(), input.size() - fed);
+    std::memcpy(room.data(), input.data() + fed, n);
+    fed += n;
+    stream.received(n);
+  }
+}
+
+TEST(BatchStream, LinesHandedBackOpenTheNextBatchOrComeWithTheFirstPartOfALongLine) {
+  const std::string input = "P1\r\nQ1\r\nP2\r\n" + std::string(100, 'L') + "\r\n";
+  BatchStream stream(64);
+  LineBatch batch;
+  LinePart part;
+  std::size_t fed = 0;
+  auto next = [&] {
+    EXPECT_EQ(BatchStream::Next::Batch, feedUntilNext(stream, input, fed, 4, batch, part));  // a read brings a line
+    return std::string(batch.begin(), batch.end());
+  };
+  EXPECT_EQ("P1\r\n", next());
+  stream.handBack(batch.begin());  // P1 waits for the line after it
+  EXPECT_EQ("P1\r\nQ1\r\n", next());
+  EXPECT_EQ("P2\r\n", next());
+  stream.handBack(batch.begin());
+  // The line after P2 fills the block: its first part carries P2 with it.
+  ASSERT_EQ(BatchStream::Next::Part, feedUntilNext(stream, input, fed, 4, batch, part));
+  EXPECT_TRUE(part.first);
+  EXPECT_EQ("P2\r\n", part.handedBack);
+  EXPECT_EQ(std::string(60, 'L'), part.bytes);
+  ASSERT_EQ(BatchStream::Next::Part, feedUntilNext(stream, input, fed, 4, batch, part));
+  EXPECT_TRUE(part.handedBack.empty());
+}
+
 TEST(BatchStream, ABlockNoMemoryCanHoldIsToldAsRoomThatCannotBeHad) {
   BatchStream stream(std::size_t{1} << 62);  // a first block no system can give
   EXPECT_TRUE(stream.room().empty());

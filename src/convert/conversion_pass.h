@@ -29,8 +29,12 @@ class ConversionPass {
   ConversionPass& operator=(const ConversionPass&) = delete;
 
   /// Converts the lines of `batch` where they lie. False when no memory can
-  /// be had to hold a WTW pair's first line that the batch ends with.
+  /// be had for what a pair that a long line opened needs to close it.
   [[nodiscard]] bool convertBatch(const LineBatch& batch);
+  /// Where the lines of the last batch begin that it left unconverted, for
+  /// the stream to hand back (a WTW pair's first line, whose second is still
+  /// to come, and which opens the next batch); null when there are none.
+  [[nodiscard]] const char* linesHandedBack() const { return handedBack_; }
   /// Converts a part of a line longer than the block. False when no memory
   /// can be had to hold what its output still needs.
   [[nodiscard]] bool convertPart(const LinePart& part);
@@ -58,6 +62,7 @@ class ConversionPass {
   void convertZtpLines(const LineBatch& batch);
   [[nodiscard]] bool convertWtwLines(const LineBatch& batch);
   [[nodiscard]] bool closePairWith(std::string_view secondLine);
+  [[nodiscard]] bool holdHandedBackLine(std::string_view lines);
   [[nodiscard]] bool holdFirstLine(std::string_view firstLine);
   // A slot that holds neither the pair open nor the pair whose output is still to be written.
   [[nodiscard]] std::size_t freeSlot() const { return openSlot_ == 0 || writtenSlot_ == 0 ? 1 : 0; }
@@ -74,10 +79,12 @@ class ConversionPass {
   const FastPath& fastPath_;
   bool atFirstLine_ = true;
   OutputPieces output_;
+  const char* handedBack_ = nullptr;
 
-  // WTW: a pair's first line, held while its second is to come, in one of
-  // two slots: the pair a step closes is written from one while the next
-  // pair's first line is held in the other.
+  // WTW: a pair's first line, held while its second is to come when it was
+  // too long for a batch (or its second is), in one of two slots: the pair a
+  // step closes is written from one while the next pair's first line is held
+  // in the other. A short one is handed back to open the next batch instead.
   HeldBytes firstLines_[2];
   std::size_t openSlot_ = kNoSlot;     // the slot of the pair open, if one is
   std::size_t writtenSlot_ = kNoSlot;  // the slot of the pair the last step closed, until written

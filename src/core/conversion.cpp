@@ -106,6 +106,7 @@ void Conversion::advance() {
     switch (stream_.next(batch, part)) {
       case BatchStream::Next::Batch:
         if (!pass_->convertBatch(batch)) return fail(FailureKind::Memory, inputFileName_);
+        if (const char* unconverted = pass_->linesHandedBack()) stream_.handBack(unconverted);
         break;
       case BatchStream::Next::Part:
         if (tooLong(part)) return fail(FailureKind::LineTooLong, inputFileName_);

@@ -45,6 +45,7 @@ void BatchStream::received(std::size_t count) {
 void BatchStream::dropConverted() {
   if (begin_ == 0) return;
   std::memmove(data(), data() + begin_, end_ - begin_);
+  handedEnd_ -= std::min(handedEnd_, begin_);
   linesEnd_ -= std::min(linesEnd_, begin_);
   searchedEnd_ -= std::min(searchedEnd_, begin_);
   end_ -= begin_;
@@ -89,20 +90,27 @@ bool BatchStream::takeBatch(LineBatch& batch) {
   if (atEnd_) {
     finished_ = true;
     batch = LineBatch(data + begin_, data + linesEnd_, data + end_, true);
-    begin_ = end_;
+    begin_ = handedEnd_ = end_;
     return true;
   }
-  if (linesEnd_ <= begin_) return false;
+  // A batch holds at least one line that no batch has held before, so lines
+  // handed back are never handed out alone again.
+  if (linesEnd_ <= handedEnd_) return false;
   batch = LineBatch(data + begin_, data + linesEnd_, data + linesEnd_, false);
-  begin_ = linesEnd_;
+  begin_ = handedEnd_ = linesEnd_;
   return true;
 }
 
 // The bytes of the long line read since its last part, up to its LF if they hold it; the lines
-// after that LF are batches again. Its first part is the full block that showed it long, which
-// has been searched already.
+// after that LF are batches again. Its first part is what the full block that showed it long held
+// after the lines handed back, which it carries, and has been searched already.
 bool BatchStream::takePart(LinePart& part) {
   char* const data = this->data();
+  part.handedBack = {};
+  if (firstPart_) {
+    part.handedBack = {data + begin_, linesEnd_ - begin_};
+    begin_ = linesEnd_;
+  }
   const char* const from = data + begin_;
   const std::size_t size = end_ - begin_;
   const void* lf = firstPart_ ? nullptr : std::memchr(from, '\n', size);
@@ -113,14 +121,14 @@ bool BatchStream::takePart(LinePart& part) {
     part.last = true;
     part.endsInput = false;
     inLongLine_ = false;
-    begin_ = linesEnd_ = searchedEnd_ = begin_ + length + 1;
+    begin_ = handedEnd_ = linesEnd_ = searchedEnd_ = begin_ + length + 1;
     return true;
   }
   if (size == 0 && !atEnd_ && !part.first) return false;
   part.bytes = {from, size};
   part.last = part.endsInput = atEnd_;
   finished_ = atEnd_;
-  begin_ = linesEnd_ = searchedEnd_ = end_;
+  begin_ = handedEnd_ = linesEnd_ = searchedEnd_ = end_;
   return true;
 }
 

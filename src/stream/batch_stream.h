@@ -15,8 +15,9 @@ namespace stpconv {
 /// and hands them out as batches of whole lines, served where they were read
 /// and converted there. This is the one place that holds the input's bytes
 /// and decides what a batch holds and how long it lasts. Only the unfinished
-/// line at the end of a block is kept, and moved to the front, for the next
-/// read to complete. A line that fills the whole block is handed out in parts
+/// line at the end of a block is kept (and any lines a batch hands back), and
+/// moved to the front, for the next read to complete. A line that fills the
+/// whole block is handed out in parts
 /// (LinePart) as its bytes come, so memory stays the block's however long a
 /// line is. The block keeps the margins of InPlace before and after it, for
 /// the conversion, which forms a batch's output where its lines lie.
@@ -52,6 +53,10 @@ class BatchStream {
   /// call, or the next call for room.
   [[nodiscard]] Next next(LineBatch& batch, LinePart& part);
 
+  /// Hands the lines of the last batch from `unconverted` on back: they open
+  /// the next batch, as when a WTW pair waits there for its second line.
+  void handBack(const char* unconverted) { begin_ = static_cast<std::size_t>(unconverted - data()); }
+
   /// Lets go of the block's memory but for the bytes it still holds, for a
   /// conversion that waits for its input: open by the thousand, each holds
   /// no more than its unfinished line.
@@ -65,7 +70,8 @@ class BatchStream {
 
   ByteBuffer block_;  // InPlace::kMarginBefore bytes, the block, InPlace::kMarginAfter bytes
   std::size_t blockSize_;
-  std::size_t begin_ = 0;        // the first byte not yet handed out: where the next batch begins
+  std::size_t begin_ = 0;        // the first byte not yet converted: where the next batch begins
+  std::size_t handedEnd_ = 0;    // the end of the last batch handed out
   std::size_t linesEnd_ = 0;     // just after the last LF found
   std::size_t searchedEnd_ = 0;  // the bytes before it have been searched for LFs
   std::size_t end_ = 0;          // the end of the bytes read

@@ -37,9 +37,12 @@ class LineBatch {
 /// A part of a line longer than the block, which is converted a part at a
 /// time: its bytes (never its LF), whether it is the line's first part, and
 /// whether it is its last, the line having ended with an LF or with the
-/// input. Valid as a LineBatch is.
+/// input. Valid as a LineBatch is. The first part also carries the lines the
+/// last batch handed back (a WTW pair's first line, with its LF), which come
+/// before it, when there are any: they are the conversion's to keep.
 struct LinePart {
   std::string_view bytes;
+  std::string_view handedBack;
   bool first = false;
   bool last = false;
   bool endsInput = false;  // the line is the file's last: the input ended with it, without an LF
