@@ -183,6 +183,7 @@ std::string notesOf(std::string_view input, std::size_t readSize) {
   const InputNotes notes = census.notes();
   std::string said;
   if (notes.linesEndingInLfAlone != 0) said += " lf=" + std::to_string(notes.linesEndingInLfAlone);
+  if (notes.crsAlone != 0) said += " cr=" + std::to_string(notes.crsAlone);
   if (notes.linesEndingAtNul != 0) said += " nul=" + std::to_string(notes.linesEndingAtNul);
   if (notes.utf8ByteOrderMark) said += " bom";
   if (notes.wide != WideEncoding::None) said += " wide=" + std::to_string(static_cast<int>(notes.wide)) + (notes.wideByOrderMark ? "!" : "");
@@ -211,19 +212,22 @@ TEST(LineCensus, NotesWhatAPersonShouldKnowOfTheInputWhereverTheReadsCut) {
       {text, ""},
       {"AB,CD\nEF,GH\r\nIJ,KL\n", "lf=2"},
       {"\n\r\n\n", "lf=2"},  // empty lines end too
-      {"AB,CD\r\r\n", ""},    // a CR before the LF is all it takes
+      {"AB,CD\r\r\n", "cr=1"},  // a CR before the LF is all it takes; the one before it stands alone
+      {"AB,CD\rEF,GH\rIJ,KL\r", "cr=3"},  // lines ended the old Mac way, the last one too
+      {std::string(63, 'x') + "\r" + "y\r\n", "cr=1"},  // a chunk's last CR, and what follows it
+      {std::string(63, 'x') + "\r" + "\ny\r", "cr=1"},
       {std::string(63, 'x') + "\r\n" + std::string(62, 'y') + "\n", "lf=1"},  // a CR as a chunk's last byte
       {"AB\0,CD\r\nEF,GH\r\nI\0J\r\nlast\0"s, "nul=3"},
       {"\xEF\xBB\xBFKEY,V\r\n", "bom"},
-      // Wide text has NULs in every line, and a NUL before each LF.
-      {"\xFF\xFE" + widened(text, 2, true), "lf=2 nul=3 wide=1!"},
-      {"\xFE\xFF" + widened(text, 2, false), "lf=2 nul=2 wide=2!"},
-      {"\xFF\xFE\0\0"s + widened(text, 4, true), "lf=2 nul=3 wide=3!"},
-      {"\0\0\xFE\xFF"s + widened(text, 4, false), "lf=2 nul=2 wide=4!"},
-      {widened(text, 2, true), "lf=2 nul=3 wide=1"},
-      {widened(text, 2, false), "lf=2 nul=2 wide=2"},
-      {widened(text, 4, true), "lf=2 nul=3 wide=3"},
-      {widened(text, 4, false), "lf=2 nul=2 wide=4"},
+      // Wide text has NULs in every line, a NUL before each LF, and one after each CR.
+      {"\xFF\xFE" + widened(text, 2, true), "lf=2 cr=2 nul=3 wide=1!"},
+      {"\xFE\xFF" + widened(text, 2, false), "lf=2 cr=2 nul=2 wide=2!"},
+      {"\xFF\xFE\0\0"s + widened(text, 4, true), "lf=2 cr=2 nul=3 wide=3!"},
+      {"\0\0\xFE\xFF"s + widened(text, 4, false), "lf=2 cr=2 nul=2 wide=4!"},
+      {widened(text, 2, true), "lf=2 cr=2 nul=3 wide=1"},
+      {widened(text, 2, false), "lf=2 cr=2 nul=2 wide=2"},
+      {widened(text, 4, true), "lf=2 cr=2 nul=3 wide=3"},
+      {widened(text, 4, false), "lf=2 cr=2 nul=2 wide=4"},
       {widened("AB,C", 2, true), "nul=1"},  // too short to tell
       {"\xFF\xFE", "wide=1!"},
   };
@@ -234,14 +238,16 @@ TEST(LineCensus, NotesWhatAPersonShouldKnowOfTheInputWhereverTheReadsCut) {
   }
 }
 
-// On random files cut anywhere, the lines the census says end in LF alone, or hold a NUL, are
-// those a plain count finds.
-TEST(LineCensus, CountsLfAloneAndNulLinesAsAPlainCountDoes) {
+// On random files cut anywhere, the lines the census says end in LF alone or in CR alone, or hold
+// a NUL, are those a plain count finds.
+TEST(LineCensus, CountsLfAloneCrAloneAndNulLinesAsAPlainCountDoes) {
   std::mt19937 random(20261215);
   for (int round = 0; round < 300; ++round) {
     const std::string input = testing::randomInput(random, 5000);
     std::uint64_t lfAlone = 0;
     for (std::size_t i = 0; i < input.size(); ++i) lfAlone += input[i] == '\n' && (i == 0 || input[i - 1] != '\r');
+    std::uint64_t crAlone = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) crAlone += input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n');
     std::uint64_t withNul = 0;
     for (const std::string_view line : rawLines(input)) withNul += line.find('\0') != std::string_view::npos;
     LineCensus census(testing::kFileTypes[round % 4].first);
@@ -250,12 +256,13 @@ TEST(LineCensus, CountsLfAloneAndNulLinesAsAPlainCountDoes) {
     census.finish();
     EXPECT_EQ(lfAlone, census.notes().linesEndingInLfAlone) << "round " << round;
     EXPECT_EQ(withNul, census.notes().linesEndingAtNul) << "round " << round;
+    EXPECT_EQ(crAlone, census.notes().crsAlone) << "round " << round;
   }
 }
 
 // The words for each note, as the page and the Node library give them.
 TEST(InputNotes, AreSaidInWords) {
-  std::array<NoteWords, 4> words;
+  std::array<NoteWords, kMostNotes> words;
   const auto said = [&](const InputNotes& notes) {
     std::string all;
     for (std::size_t i = 0, n = describeNotes(notes, words); i < n; ++i) {
@@ -264,14 +271,18 @@ TEST(InputNotes, AreSaidInWords) {
     return all;
   };
   EXPECT_EQ("", said({}));
-  EXPECT_EQ("lf-alone: 1 line ends in LF alone, with no CR before it: every line's last character is dropped, so it "
-            "loses a real one.\nnul: 12,345 lines hold a NUL, which ends a line's text: what follows the NUL is not "
-            "converted.\nutf8-bom: The file begins with a UTF-8 byte-order mark: its three bytes are part of the first "
-            "line's text, and so of its output.\n",
-            said({.linesEndingInLfAlone = 1, .linesEndingAtNul = 12345, .utf8ByteOrderMark = true}));
+  EXPECT_EQ("lf-alone: 1 line ends with LF alone: the rules take a line's last character for a CR, so it lost a real "
+            "one. Save the file with Windows line ends (CR LF) and convert it again.\n"
+            "cr-alone: 2 lines end with CR alone: stpconv ends lines at an LF only, so they ran together into longer "
+            "ones. Save the file with Windows line ends (CR LF) and convert it again.\n"
+            "nul: 12,345 lines hold a NUL byte, which ends a line's text: what follows it was not converted. Remove the "
+            "NUL bytes, or save the file as text, and convert it again.\n"
+            "utf8-bom: The file begins with a UTF-8 byte-order mark: its three bytes became part of the first line's "
+            "text, and so of its output. Save the file as UTF-8 without a byte-order mark and convert it again.\n",
+            said({.linesEndingInLfAlone = 1, .crsAlone = 2, .linesEndingAtNul = 12345, .utf8ByteOrderMark = true}));
   // A wide file is told that alone: its NULs and line ends follow from it.
-  EXPECT_EQ("wide: The file is in UTF-16 (little-endian), as its NULs show: stpconv converts 8-bit text, in which a NUL "
-            "ends a line's text, so little of it converts as meant. Save it as UTF-8 and convert it again.\n",
+  EXPECT_EQ("wide: The file is in UTF-16 (little-endian), as its NULs show: stpconv reads 8-bit text, in which a NUL "
+            "ends a line's text, so little or none of it was converted. Save it as UTF-8 and convert it again.\n",
             said({.linesEndingInLfAlone = 5, .linesEndingAtNul = 9, .wide = WideEncoding::Utf16LittleEndian}));
 }
 

@@ -90,36 +90,46 @@ WideEncoding FileStart::wide(bool& byOrderMark) const {
   return WideEncoding::None;
 }
 
-std::size_t describeNotes(const InputNotes& notes, std::span<NoteWords, 4> into) {
+std::size_t describeNotes(const InputNotes& notes, std::span<NoteWords, kMostNotes> into) {
   std::size_t count = 0;
   const auto note = [&](std::string_view name) -> ByteString& {
     into[count].name = name;
     (void)into[count].words.assign({});
     return into[count++].words;
   };
+  constexpr std::string_view kSaveWithCrLf = " Save the file with Windows line ends (CR LF) and convert it again.";
   if (notes.wide != WideEncoding::None) {
     (void)say(note("wide"), 0, {"The file is in ", wideName(notes.wide),
               notes.wideByOrderMark ? ", as its byte-order mark says" : ", as its NULs show",
-              ": stpconv converts 8-bit text, in which a NUL ends a line's text, so little of it converts as meant. "
+              ": stpconv reads 8-bit text, in which a NUL ends a line's text, so little or none of it was converted. "
               "Save it as UTF-8 and convert it again."});
     return count;
   }
   if (notes.linesEndingInLfAlone != 0) {
     const bool one = notes.linesEndingInLfAlone == 1;
     (void)say(note("lf-alone"), notes.linesEndingInLfAlone,
-              {"", one ? " line ends" : " lines end",
-               " in LF alone, with no CR before it: every line's last character is dropped, so ",
-               one ? "it loses a real one." : "each of them loses a real one."});
+              {"", one ? " line ends with LF alone: the rules take a line's last character for a CR, so it lost a real one."
+                       : " lines end with LF alone: the rules take each line's last character for a CR, so each lost a real one.",
+               kSaveWithCrLf});
+  }
+  if (notes.crsAlone != 0) {
+    const bool one = notes.crsAlone == 1;
+    (void)say(note("cr-alone"), notes.crsAlone,
+              {"", one ? " line ends with CR alone: stpconv ends lines at an LF only, so it ran into the line after it."
+                       : " lines end with CR alone: stpconv ends lines at an LF only, so they ran together into longer ones.",
+               kSaveWithCrLf});
   }
   if (notes.linesEndingAtNul != 0) {
     const bool one = notes.linesEndingAtNul == 1;
     (void)say(note("nul"), notes.linesEndingAtNul,
-              {"", one ? " line holds a NUL, which ends its text" : " lines hold a NUL, which ends a line's text",
-               ": what follows the NUL is not converted."});
+              {"", one ? " line holds a NUL byte, which ends its text: what follows it was not converted."
+                       : " lines hold a NUL byte, which ends a line's text: what follows it was not converted.",
+               " Remove the NUL bytes, or save the file as text, and convert it again."});
   }
   if (notes.utf8ByteOrderMark) {
-    (void)say(note("utf8-bom"), 0, {"The file begins with a UTF-8 byte-order mark: its three bytes are part of "
-                                    "the first line's text, and so of its output."});
+    (void)say(note("utf8-bom"), 0, {"The file begins with a UTF-8 byte-order mark: its three bytes became part of the first "
+                                    "line's text, and so of its output. Save the file as UTF-8 without a byte-order mark "
+                                    "and convert it again."});
   }
   return count;
 }

@@ -43,21 +43,26 @@ class FileStart {
 /// What was noted of a file as it was read.
 struct InputNotes {
   std::uint64_t linesEndingInLfAlone = 0;  // an LF with no CR just before it
+  std::uint64_t crsAlone = 0;              // a CR with no LF just after it (lines ended the old Mac way)
   std::uint64_t linesEndingAtNul = 0;      // lines whose text a NUL ended
   bool utf8ByteOrderMark = false;
   WideEncoding wide = WideEncoding::None;
   bool wideByOrderMark = false;
 };
 
-/// One note for people: its name, for code ("lf-alone", "nul", "utf8-bom", "wide"), and its words.
+/// One note for people: its name, for code ("wide", "lf-alone", "cr-alone", "nul", "utf8-bom"),
+/// and its words: what happened to the file's lines, and one thing to do about it.
 struct NoteWords {
   std::string_view name;
   ByteString words;
 };
 
+/// The most notes a file can have.
+inline constexpr std::size_t kMostNotes = 4;
+
 /// The notes that `notes` holds, most telling first, into `into`: how many. A file in a wide
 /// encoding is told only that, since its NULs and line ends follow from it. Should no memory be
 /// had for a note's words, they hold what could be held.
-std::size_t describeNotes(const InputNotes& notes, std::span<NoteWords, 4> into);
+std::size_t describeNotes(const InputNotes& notes, std::span<NoteWords, kMostNotes> into);
 
 }  // namespace stpconv

@@ -41,10 +41,14 @@ void LineCensus::take(std::string_view bytes) {
   keepShown(lines_[current_], bytes.data() + bytes.size());
 }
 
-void LineCensus::finish() { endLine(true, nullptr); }
+void LineCensus::finish() {
+  crsAlone_ += static_cast<std::uint64_t>(lastByteWasCr_);  // the file's last byte
+  lastByteWasCr_ = false;
+  endLine(true, nullptr);
+}
 
 InputNotes LineCensus::notes() const {
-  InputNotes notes{.linesEndingInLfAlone = linesEndingInLfAlone_, .linesEndingAtNul = linesEndingAtNul_,
+  InputNotes notes{.linesEndingInLfAlone = linesEndingInLfAlone_, .crsAlone = crsAlone_, .linesEndingAtNul = linesEndingAtNul_,
                    .utf8ByteOrderMark = start_.utf8ByteOrderMark()};
   notes.wide = start_.wide(notes.wideByOrderMark);
   return notes;
@@ -59,6 +63,10 @@ void LineCensus::takeChunk(const char* chunk, std::size_t size, const char* at) 
   // An LF with no CR just before it, the CR perhaps the last byte of the chunk before.
   const std::uint64_t crs = bytesEqual<kWidth>(chunk, '\r') & valid;
   linesEndingInLfAlone_ += static_cast<std::uint64_t>(std::popcount(lineEnds & ~((crs << 1) | std::uint64_t{lastByteWasCr_})));
+  // A CR with no LF just after it, the LF perhaps the first byte of the chunk after (the chunk's
+  // last CR waits for it).
+  crsAlone_ += static_cast<std::uint64_t>(std::popcount(crs & ~(lineEnds >> 1) & bitsBetween(0, size - 1))) +
+               static_cast<std::uint64_t>(lastByteWasCr_ && (lineEnds & 1) == 0);
   lastByteWasCr_ = ((crs >> (size - 1)) & 1) != 0;
   std::size_t from = 0;
   // Most often the rule keeps every line that ends here, and none holds a NUL: they are counted

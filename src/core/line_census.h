@@ -90,6 +90,7 @@ class LineCensus {
   std::size_t exampleCount_ = 0;
   FileStart start_;
   std::uint64_t linesEndingInLfAlone_ = 0;
+  std::uint64_t crsAlone_ = 0;
   std::uint64_t linesEndingAtNul_ = 0;
   bool lastByteWasCr_ = false;  // the byte before the next one taken is a CR
 };

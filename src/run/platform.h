@@ -16,6 +16,7 @@ namespace stpconv::platform {
 
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
 
 /// The line end that follows the prompt on this system's console.
 extern const std::string_view kConsoleLineEnd;
@@ -54,6 +55,12 @@ void prepareProcess();
 [[nodiscard]] bool rewindAndEmpty(int from, int to);
 /// Closes `fd`; false when the system reports that the data may be lost.
 [[nodiscard]] bool closeFile(int fd);
+
+/// True when `fd` is a terminal a person reads (a Windows console), not a file or a pipe.
+[[nodiscard]] bool isTerminal(int fd);
+/// True when the console closes as the program ends: one opened for it alone, as Explorer opens
+/// one for a program its verb starts, whose last words would vanish unread.
+[[nodiscard]] bool consoleClosesWithProgram();
 
 /// True when `name` leads to the same file as the open `fd` (a link, say).
 [[nodiscard]] bool isSameFile(std::string_view name, int fd);

@@ -13,6 +13,13 @@
 #include "run/platform.h"
 #include "text/utf8.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+// Under Node the standard streams are Node's own, which Emscripten's isatty does not know.
+EM_JS(int, nodeStreamIsTerminal, (int fd), { return require('tty').isatty(fd) ? 1 : 0; });
+#endif
+
 namespace stpconv::platform {
 namespace {
 
@@ -153,6 +160,17 @@ bool closeFile(int fd) {
   // After EINTR the descriptor is already gone on Linux; retrying could close another.
   return ::close(fd) == 0 || errno == EINTR;
 }
+
+bool isTerminal(int fd) {
+#if defined(__EMSCRIPTEN__)
+  return nodeStreamIsTerminal(fd) != 0;
+#else
+  return ::isatty(fd) == 1;
+#endif
+}
+
+// A terminal's window stays when the program ends: it belongs to the shell that started it.
+bool consoleClosesWithProgram() { return false; }
 
 bool isSameFile(std::string_view name, int fd) {
   SystemName held;

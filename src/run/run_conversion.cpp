@@ -1,6 +1,9 @@
 #include "run/run_conversion.h"
 
+#include <array>
+
 #include "core/conversion.h"
+#include "core/input_notes.h"
 #include "core/messages.h"
 #include "memory/fallible_string.h"
 #include "run/console.h"
@@ -45,10 +48,28 @@ void readInto(Conversion& conversion, InputFile& input) {
   }
 }
 
+// What a person at a terminal should know of a file whose output lost data (lines that end in
+// LF alone lose a real character, a file in UTF-16 converts to little or nothing): a note each, on
+// standard error, which scripts and pipes never see. The echo and the file are the program's
+// bytes whatever the notes say. A console that closes with the program waits, as after a failure.
+void tellNotes(Console& console, const LineCensus& census) {
+  std::array<NoteWords, kMostNotes> notes;
+  const std::size_t count = describeNotes(census.notes(), notes);
+  if (count == 0) return;
+  console.flush();  // the echo first
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const std::string_view part : {std::string_view("Note: "), notes[i].words.view(), platform::kConsoleLineEnd}) {
+      if (!platform::writeAll(platform::kStandardError, part)) return;
+    }
+  }
+  if (platform::consoleClosesWithProgram()) console.waitForEnter();
+}
+
 // The conversion, driven with the program's files and console. The input stays open until the
 // output is complete, as it may be the output itself through a link.
 int convert(Console& console, std::string_view inputFileName) {
-  Conversion conversion(Conversion::OfFile{inputFileName});
+  const bool personReadsNotes = platform::isTerminal(platform::kStandardError);
+  Conversion conversion(Conversion::OfFile{inputFileName}, {.census = personReadsNotes});
   InputFile input;
   OutputFile output;
   EchoedOutputFile sink(console, output);
@@ -74,6 +95,7 @@ int convert(Console& console, std::string_view inputFileName) {
         conversion.outputClosed(output.close());
         break;
       case Conversion::Step::Finished:
+        if (conversion.census() != nullptr) tellNotes(console, *conversion.census());
         return kExitStatus;
       case Conversion::Step::Failed: {
         const ConversionFailure& failure = conversion.failure();

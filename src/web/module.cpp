@@ -39,7 +39,7 @@ struct ModuleConversion {
   SummaryRecord summary;
   LineRecord line;
   NoteRecord note;
-  std::array<NoteWords, 4> notes;
+  std::array<NoteWords, kMostNotes> notes;
   std::size_t noteCount = 0;
 };
 

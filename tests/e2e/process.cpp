@@ -153,6 +153,9 @@ RunResult runProgram(const RunOptions& options) {
     if (options.discardStderr) {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
+    } else if (!options.stderrTo.empty()) {
+      const int file = ::open(options.stderrTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(file, 2);
     }
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};

@@ -43,6 +43,7 @@ struct RunOptions {
   bool asNobody = false;                        // drop root before running
   std::vector<std::string> environment;         // added to the program's environment
   bool discardStderr = false;                   // for rows where only the loader would speak
+  std::filesystem::path stderrTo;               // a file standard error goes to, as `2>` does
   std::chrono::seconds timeout{120};
 };
 

@@ -55,5 +55,34 @@ TEST_F(Terminal, ThePromptReadsTheNameAndAFailureAfterItEndsAtOnce) {
   }
 }
 
+// A file whose output lost data gets a note on standard error, for the person at the terminal;
+// one redirected to a file, as scripts do, gets nothing, and the echo and the .stp are the
+// program's bytes either way.
+TEST_F(Terminal, AFileThatLostDataIsToldOnATerminalAndScriptsSeeNothingNew) {
+  TempDir dir;
+  const std::string lfAlone = "AB,CD\nEF,GH\n";
+  const std::string converted = "AB\tC\r\nEF\tG\r\n";
+  writeFile(dir / "lf.csv", lfAlone);
+  writeFile(dir / "clean.csv", "AB,CD\r\n");
+  {
+    TerminalSession session(dir.path(), {"lf.csv"});
+    ASSERT_TRUE(session.waitForScreen("Note: 2 lines end with LF alone: the rules take each line's last character for a CR, "
+                                      "so each lost a real one. Save the file with Windows line ends (CR LF) and convert it again.",
+                                      kPatience)) << session.screen();
+    EXPECT_EQ(0, session.waitForExit(kPatience));
+    EXPECT_EQ(converted, readFile(dir / "lf.stp"));
+  }
+  {
+    TerminalSession session(dir.path(), {"clean.csv"});
+    EXPECT_EQ(0, session.waitForExit(kPatience));
+    EXPECT_EQ(std::string::npos, session.screen().find("Note")) << session.screen();
+  }
+  const RunResult r = runProgram({.arguments = {"lf.csv"}, .folder = dir.path(), .stderrTo = dir / "stderr.txt"});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ(converted, r.output);
+  EXPECT_EQ(converted, readFile(dir / "lf.stp"));
+  EXPECT_EQ("", readFile(dir / "stderr.txt"));
+}
+
 }  // namespace
 }  // namespace stpconv::e2e

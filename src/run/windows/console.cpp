@@ -68,6 +68,15 @@ bool nameFromTypedWord(ByteString& word) {
   return utf8FromWide(wide.view(), utf8) && word.assign(utf8.view());
 }
 
+bool isTerminal(int fd) { return isConsole(fd); }
+
+// Explorer starts a console program in a console of its own, which closes with it: the program is
+// then the only process attached to it.
+bool consoleClosesWithProgram() {
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
 bool writeNameToConsole(int fd, std::string_view name) {
   if (!isConsole(fd)) return false;
   WideString wide;
