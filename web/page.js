@@ -1,9 +1,10 @@
-// The page: takes files from the file input, dropped anywhere on it, or from a chosen folder, has
-// the worker convert each one with stpconv's own conversion, and keeps the list of them: each
-// file's entry (page_entry.js) with its .stp, a summary, a .zip of them all. Nothing leaves the
-// browser. A thousand files are one step: their entries are made and sent to the worker a batch
-// at a time, the summary is counted as files finish, not over the list, and the status speaks
-// once an action begins and once it ends.
+// The page: takes files from the file input, dropped anywhere on it, or from a chosen or dropped
+// folder, has the worker convert each one with stpconv's own engine, and keeps the list of them:
+// each file's entry (page_entry.js) with its .stp and its warnings, a summary, a .zip of them all.
+// Nothing leaves the browser. A thousand files are one step: their entries are made and sent to
+// the worker a batch at a time, the summary is counted as files finish, not over the list, and the
+// status speaks once an action begins and once it ends. A run can be stopped, and the page asks
+// before it is left with work not yet saved.
 'use strict';
 (() => {
   const { element, grouped, plural, extensionList } = pageText;
@@ -12,28 +13,34 @@
   const resultsHeading = document.getElementById('results-heading');
   const status = document.getElementById('status');
   const firstFailureButton = document.getElementById('first-failure');
+  const stopButton = document.getElementById('stop');
   const zipButton = document.getElementById('zip');
   const drop = document.getElementById('drop');
   const summary = document.getElementById('summary');
   const summaryText = document.getElementById('summary-text');
-  const onlyFailures = document.getElementById('only-failures');
-  const noFailure = document.getElementById('no-failure');
+  const filters = { failed: document.getElementById('only-failures'), warned: document.getElementById('only-warnings') };
+  const noMatch = document.getElementById('no-match');
   const restartButton = element('button', { id: 'restart', type: 'button', textContent: 'Start the converter again' });
 
   const entries = new Map();  // id -> entry: {id, name, path, source, state, item (once shown), ...}
   const byKey = new Map();  // an entry's source's key -> the entry
-  const counts = { converting: 0, done: 0, failed: 0 };
+  // Entries by state: converting, done (converted cleanly), warned (converted, with warnings),
+  // failed, and stopped (not converted: the run was stopped).
+  const counts = { converting: 0, done: 0, warned: 0, failed: 0, stopped: 0 };
   let nextId = 0;
   let pending = 0;  // files sent to the worker, not yet answered
   let worker = null;
   // The converter: whether it has started, the file it is converting, and once it cannot convert
   // (it could not start, or stopped), why, which every file fails with until it is started again.
   const converter = { ready: false, inFlight: null, failure: null };
-  // The files chosen since the page was last idle: how many, and how many converted and failed.
+  // The files chosen since the page was last idle: how many, how each ended, and how many of them
+  // replace an entry of the same file chosen before.
   let action = null;
 
-  function announce(text) {
+  // The status speaks. A status that says what the summary shows is heard, not shown twice.
+  function announce(text, { saidBySummary = false } = {}) {
     status.textContent = text;
+    status.classList.toggle('visually-hidden', saidBySummary);
   }
 
   // ---- The list, shown and sent a batch at a time.
@@ -86,7 +93,9 @@
 
   // The list's items, in chunks of a hundred: a chunk off the screen is not laid out at all
   // (content-visibility), and the browser's work for each change to the list is then that of the
-  // chunks, not of every item (at 10,000 files, 100 ms and more a frame, item by item).
+  // chunks, not of every item (at 10,000 files, 100 ms and more a frame, item by item). A chunk
+  // not yet laid out is taken to be as tall as its items would be, plainly converted, so that the
+  // list's end is about where it will be (the End key reaches the last entry).
   const kChunkItems = 100;
   function append(items) {
     let chunk = results.lastElementChild;
@@ -96,6 +105,7 @@
         results.append(chunk);
       }
       chunk.append(item);
+      chunk.style.setProperty('--items', String(chunk.childElementCount));
     }
   }
 
@@ -103,7 +113,10 @@
   function takeOff(item) {
     const chunk = item.parentElement;
     item.remove();
-    if (chunk?.classList.contains('chunk') && chunk.childElementCount === 0) chunk.remove();
+    if (chunk?.classList.contains('chunk')) {
+      if (chunk.childElementCount === 0) chunk.remove();
+      else chunk.style.setProperty('--items', String(chunk.childElementCount));
+    }
   }
 
   function updateSoon(delay = 0) {
@@ -116,16 +129,19 @@
     return handle ? { id, handle, folder, name } : { id, file, name };
   }
 
+  // A file chosen is known by its name, size and time: the same three are the same file chosen
+  // again; two files of one name from two folders are two entries.
+  const keyOfFile = (file) => `file:${file.name}:${file.size}:${file.lastModified}`;
+
   // Files to convert: each a File (chosen or dropped), or {handle, folder, path, name, key,
   // outputName, outputExisted} for one in a chosen folder, whose output is written beside it, or
-  // such a file with `notConverted` saying why it is not. An entry is known by its key: a file
-  // chosen by its name, one in a folder by the folder and its path there; chosen again, it
-  // replaces its entry where it stands, with `note` under it.
+  // such a file with `notConverted` saying why it is not. An entry is known by its key; chosen
+  // again, it replaces its entry where it stands, with `note` under it.
   function addFiles(files, note = 'Chosen again: this replaces its earlier entry.') {
     const list = Array.from(files, (chosen) => (chosen instanceof File
-      ? { file: chosen, name: chosen.name, path: chosen.name, key: `file:${chosen.name}` } : chosen));
+      ? { file: chosen, name: chosen.name, path: chosen.name, key: keyOfFile(chosen) } : chosen));
     if (list.length === 0) return;
-    if (pending === 0) action = { files: 0, done: 0, failed: 0, only: null };
+    if (pending === 0) action = { files: 0, done: 0, warned: 0, failed: 0, stopped: 0, only: null, replaced: 0 };
     action.files += list.length;
     action.only = action.files === 1 ? list[0] : null;
     for (const source of list) {
@@ -135,6 +151,7 @@
       entries.set(entry.id, entry);
       if (earlier) {
         entry.note = note;
+        ++action.replaced;
         removeEntry(earlier, { keepItem: true });
         // Where the earlier one stands, or is still to stand.
         const slot = earlier.item ? -1 : waiting.findIndex((shown) => shown.entry === earlier);
@@ -145,7 +162,7 @@
       }
       byKey.set(source.key, entry);
       if (source.notConverted) {
-        failed(entry, { message: source.notConverted, what: 'same-output' });
+        failed(entry, { message: source.notConverted, what: source.why });
       } else if (converter.failure) {
         failed(entry, converter.failure);
       } else {
@@ -154,14 +171,18 @@
     }
     bringSummaryIntoView = true;
     updateSoon();
-    announce(converter.failure?.message ?? `Converting ${plural(list.length, 'file', 'files')}\u2026`);
+    const replacing = action.replaced === 0 ? ''
+      : ` ${plural(action.replaced, 'file', 'files')} chosen again ${action.replaced === 1 ? 'replaces its earlier entry' : 'replace their earlier entries'}.`;
+    announce(converter.failure?.message ?? `Converting ${plural(list.length, 'file', 'files')}\u2026${replacing}`);
     if (pending === 0) actionEnded();
   }
 
-  // The entry's item: its name, what it stands at, and a button to take it off the list.
+  // The entry's item: its name, what it stands at, and a button to take it off the list (last,
+  // so that the item is heard by its name first).
   function itemOf(entry) {
     const item = element('div', { className: 'entry', tabIndex: -1 });
     item.setAttribute('role', 'listitem');
+    item.setAttribute('aria-labelledby', `name-${entry.id}`);
     item.entryId = entry.id;
     item.dataset.file = entry.path;
     const remove = element('button', { type: 'button', className: 'remove' });
@@ -172,13 +193,15 @@
       (next ?? resultsHeading).focus();
     });
     const state = element('p', { className: 'state' });
-    item.append(remove, element('h3', { id: `name-${entry.id}`, textContent: entry.path }), state);
+    item.append(element('h3', { id: `name-${entry.id}`, textContent: entry.path }), state);
     if (entry.note) item.append(element('p', { className: 'note', textContent: entry.note }));
+    item.append(remove);
     fillItem(entry, item);
     return item;
   }
 
-  // The item after `item` that is shown (the failures alone may be), in its chunk or the next.
+  // The item after `item` that is shown (the failures or the warnings alone may be), in its chunk
+  // or the next.
   function nextShown(item) {
     const after = (at) => at.nextElementSibling ?? at.parentElement.nextElementSibling?.firstElementChild ?? null;
     let next = after(item);
@@ -186,9 +209,11 @@
     return next;
   }
 
-  // Shows the entry's state in its item: converting, converted or failed.
+  // Shows the entry's state in its item: converting, converted (with or without warnings),
+  // failed, or not converted.
   function fillItem(entry, item) {
-    const [remove, , state] = item.children;
+    const state = item.querySelector('.state');
+    const remove = item.querySelector('button.remove');
     item.dataset.state = entry.state;
     const label = entry.state === 'converting' ? 'Cancel' : 'Remove';
     remove.textContent = label;
@@ -197,11 +222,11 @@
       state.textContent = 'Converting\u2026';
       const progress = element('progress', { max: Math.max(entry.source.file?.size ?? 1, 1), value: 0 });
       progress.setAttribute('aria-label', `Converting ${entry.name}`);
-      item.append(progress);
+      state.after(progress);
       return;
     }
     item.querySelector('progress')?.remove();
-    if (entry.state === 'failed') {
+    if (entry.state === 'failed' || entry.state === 'stopped') {
       state.textContent = entry.message;
       item.dataset.what = entry.what;
       const todo = pageEntry.whatToDo(entry.what);
@@ -209,6 +234,10 @@
       return;
     }
     const shown = pageEntry.converted(entry.result, entry.name, entry.id);
+    state.textContent = shown.state;
+    const after = [];
+    if (shown.warnings) after.push(shown.warnings);
+    const actions = element('div', { className: 'actions' });
     if (shown.link) {
       // The link's address, made as a pointer or the keyboard comes to it, or as it is followed.
       const addressed = () => {
@@ -216,9 +245,14 @@
         shown.link.href = entry.link;
       };
       for (const event of ['pointerenter', 'focus', 'click']) shown.link.addEventListener(event, addressed);
+      shown.link.addEventListener('click', () => { entry.saved = true; });
+      actions.append(shown.link, ...shown.parts);
     }
-    state.textContent = shown.state;
-    item.append(...shown.parts);
+    const details = element('details', { className: 'details' }, [
+      element('summary', { textContent: 'Details: its output and the lines passed over' }), ...shown.details]);
+    actions.append(details);
+    after.push(actions);
+    state.after(...after);
     // How long reading the file, converting and making the Blob took, for bench/page-speed.
     item.dataset.timings = JSON.stringify(entry.result.timings);
     item.dataset.variant = entry.result.variant;  // which build converted it: simd or portable
@@ -238,14 +272,24 @@
   function converted(entry, result) {
     entry.result = result;
     entry.blob = result.blob;
+    entry.saved = !result.blob;  // written beside its file, it is saved where it lies
     entry.outputName = new TextDecoder().decode(result.outputName);
-    if (action) ++action.done;
-    settle(entry, 'done');
+    const warned = pageEntry.converted(result, entry.name, entry.id).warned;
+    if (action) ++action[warned ? 'warned' : 'done'];
+    settle(entry, warned ? 'warned' : 'done');
   }
+
+  // A folder chosen as a file cannot be read from its first byte, and is the size a folder takes
+  // on disk: the engine's word for it is the program's (it cannot be opened), the advice the page's.
+  const looksLikeFolder = (file) => file instanceof File && file.type === '' && file.size > 0 && file.size % 4096 === 0;
 
   function failed(entry, result) {
     entry.message = result.message;
     entry.what = result.what;
+    if (result.what === 'open' && entry.source.dropped === 'folder') entry.what = 'folder';
+    if (result.what === 'open' && looksLikeFolder(entry.source.file)) entry.what = 'folder';
+    // A .stp chosen as input is an output already, not a file misnamed.
+    if (result.what === 'unknown-type' && entry.name.toLowerCase().endsWith(stpconvFacts.outputExtension)) entry.what = 'converted-already';
     if (action) ++action.failed;
     settle(entry, 'failed');
   }
@@ -267,7 +311,7 @@
     if (pending === 0 && action && !keepItem) actionEnded();
   }
 
-  // ---- What the page says of the list: the summary, the failures alone, the .zip's state.
+  // ---- What the page says of the list: the summary, one kind of entry alone, the .zip's state.
 
   let refreshing = false;
   function refreshSoon() {
@@ -276,33 +320,48 @@
     setTimeout(refresh, 0);
   }
 
+  // The counts in words: "17 converted, 3 with warnings, 1 failed"; warnings, files not converted
+  // and files converting only where there are some.
+  function countsSaid({ done, warned, failed: failures, stopped }, converting = 0) {
+    const parts = [`${grouped(done)} converted`];
+    if (warned > 0) parts.push(`${grouped(warned)} with warnings`);
+    parts.push(`${grouped(failures)} failed`);
+    if (stopped > 0) parts.push(`${grouped(stopped)} not converted`);
+    if (converting > 0) parts.push(`${grouped(converting)} converting`);
+    return parts.join(', ');
+  }
+
   function refresh() {
     refreshing = false;
-    const parts = [`${grouped(counts.done)} converted`, `${grouped(counts.failed)} failed`];
-    if (counts.converting > 0) parts.push(`${grouped(counts.converting)} converting`);
-    summaryText.textContent = parts.join(', ');
+    summaryText.textContent = countsSaid(counts, counts.converting);
     summary.hidden = entries.size === 0;
+    stopButton.hidden = counts.converting === 0;
     // Once the last failure is removed, the way to it goes too.
     if (counts.failed === 0) firstFailureButton.hidden = true;
-    noFailure.hidden = !(onlyFailures.getAttribute('aria-pressed') === 'true' && counts.failed === 0 && entries.size > 0);
+    const shown = Object.entries(filters).find(([, button]) => button.getAttribute('aria-pressed') === 'true')?.[0] ?? null;
+    noMatch.textContent = shown === 'failed' ? 'No file failed.' : 'No file has warnings.';
+    noMatch.hidden = !(shown !== null && counts[shown] === 0 && entries.size > 0);
     zip.refresh();
   }
 
-  // An action has ended (every file it chose has converted or failed): the status says how it went,
-  // once, and where a file failed, the way to the first failure is offered.
+  // An action has ended (every file it chose has converted, failed or been stopped): the status
+  // says how it went, once, and where a file failed, the way to the first failure is offered.
   function actionEnded() {
-    const { files, done, failed: failures, only } = action;
+    const ended = action;
     action = null;
-    if (files === 0) return;
-    const entry = only ? byKey.get(only.key) : null;
+    if (ended.files === 0) return;
+    const entry = ended.only ? byKey.get(ended.only.key) : null;
     if (entry && entry.state === 'done') {
       announce(`${entry.path}: converted into ${entry.outputName}.`);
+    } else if (entry && entry.state === 'warned') {
+      announce(`${entry.path}: converted into ${entry.outputName}, with warnings.`);
     } else if (entry && entry.state === 'failed') {
       announce(`${entry.path}: ${entry.message}`);
     } else {
-      announce(`${grouped(done)} converted, ${grouped(failures)} failed.`);
+      const said = countsSaid(ended);
+      announce(`${ended.stopped > 0 ? 'Stopped: ' : ''}${said}.`, { saidBySummary: ended.stopped === 0 && said === summaryText.textContent });
     }
-    firstFailureButton.hidden = failures === 0;
+    firstFailureButton.hidden = ended.failed === 0;
   }
 
   // The list's first failed entry, as the list stands (its item may not show it yet).
@@ -312,6 +371,22 @@
     if (stale.delete(first)) fillItem(first, first.item);
     first.item.scrollIntoView({ block: 'start' });
     first.item.focus();
+  });
+
+  // Stops the run: every file still to convert is cancelled, and stays on the list, not converted.
+  stopButton.addEventListener('click', () => {
+    for (const entry of entries.values()) {
+      if (entry.state !== 'converting') continue;
+      worker.postMessage({ cancel: entry.id });
+      --pending;
+      entry.message = 'Not converted: the run was stopped before this file.';
+      entry.what = 'run-stopped';
+      if (action) ++action.stopped;
+      settle(entry, 'stopped');
+    }
+    if (pending === 0 && action) actionEnded();
+    refresh();
+    resultsHeading.focus();
   });
 
   // ---- The converter.
@@ -330,6 +405,12 @@
       converter.inFlight = result.id;
       return;
     }
+    if (result.kind === 'writing') {
+      // The file it writes the output into before it is whole, to remove should the converter stop.
+      const entry = entries.get(result.id);
+      if (entry) entry.part = result.part;
+      return;
+    }
     if (result.id === converter.inFlight && result.kind !== 'progress') converter.inFlight = null;
     if (result.kind === 'cancelled') {
       // The worker let go of a file taken off the list; counted for the tests.
@@ -337,13 +418,13 @@
       return;
     }
     const entry = entries.get(result.id);
-    if (!entry) return;  // a file no longer listed
+    if (!entry || entry.state !== 'converting') return;  // a file no longer listed, or stopped
     if (result.kind === 'progress') {
       const progress = entry.item?.querySelector('progress');
       if (!progress) return;
       progress.max = Math.max(result.size, 1);
       progress.value = result.done;
-      entry.item.children[2].textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
+      entry.item.querySelector('.state').textContent = `Converting\u2026 ${Math.floor((100 * result.done) / Math.max(result.size, 1))} %`;
       return;
     }
     if (result.kind === 'done') converted(entry, result);
@@ -379,13 +460,14 @@
     announce(stoppedIn ? `The converter stopped while converting ${stoppedIn.path}: ${why}` : converter.failure.message);
   }
 
-  // A converter stopped while it wrote into a folder leaves a file of its own there, empty: the
-  // browser drops what it wrote with it, but a file made for its output is removed here, once the
-  // browser has let go of the stopped converter's hold on it (measured: within 0.2 s).
-  async function dropUnfinishedOutput({ source }) {
-    if (!source.folder || source.outputExisted !== false) return;
+  // A converter stopped while it wrote into a folder leaves the file it was writing, under a name
+  // of its own (never the .stp's, which only a whole output takes): it is removed here, once the
+  // browser has let go of the stopped converter's hold on it (measured: within 0.2 s). A converter
+  // started again meanwhile writes under a name of its own, which this never touches.
+  async function dropUnfinishedOutput({ source, part }) {
+    if (!source.folder || !part) return;
     for (let tries = 0; tries < 50; ++tries) {
-      const removed = await source.folder.removeEntry(source.outputName).then(() => true, (error) => error?.name === 'NotFoundError');
+      const removed = await source.folder.removeEntry(part).then(() => true, (error) => error?.name === 'NotFoundError');
       if (removed) return;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
@@ -412,6 +494,16 @@
     restartButton.remove();
     startWorker();
     addFiles(again.map((entry) => entry.source), null);
+  });
+
+  // ---- Leaving the page: asked first while files convert, or while converted files are neither
+  // downloaded nor in a .zip made of them, as a reload would lose them.
+
+  const unsaved = () => Array.from(entries.values()).some((entry) => entry.blob && !entry.saved);
+  window.addEventListener('beforeunload', (event) => {
+    if (counts.converting === 0 && !unsaved()) return;
+    event.preventDefault();
+    event.returnValue = '';
   });
 
   // ---- Every converted file in one .zip.
@@ -460,6 +552,7 @@
       link.textContent = `Download stpconv.zip (${plural(zipped.length, 'file', 'files')})`;
       link.dataset.files = String(zipped.length);
       made = zipped;
+      for (const entry of zipped) entry.saved = true;
       zipButton.after(' ', link);
       link.after(holdsNote);
       refresh();
@@ -472,7 +565,7 @@
     function noteNames(zipped, names) {
       zipped.forEach((entry, i) => {
         entry.item?.querySelector('.zip-name')?.remove();
-        if (names[i].note) entry.item?.append(element('p', { className: 'note zip-name', textContent: names[i].note }));
+        if (names[i].note) entry.item?.querySelector('.actions')?.before(element('p', { className: 'note zip-name', textContent: names[i].note }));
       });
     }
 
@@ -510,7 +603,7 @@
 
     // The button, while no .zip is being made and a file is converted; the offered .zip's note.
     function refreshZip() {
-      zipButton.disabled = zipWorker !== null || counts.done === 0;
+      zipButton.disabled = zipWorker !== null || convertedEntries().length === 0;
       if (!made) return;
       const listed = convertedEntries();
       const newer = listed.filter((entry) => !made.includes(entry)).length;
@@ -539,43 +632,60 @@
     return { refresh: refreshZip, clear };
   }
 
-  // ---- Where the files come from: chosen, dropped, or a chosen folder.
+  // ---- Where the files come from: chosen, dropped, or a chosen or dropped folder.
 
-  async function convertFolder() {
-    let folder;
-    try {
-      folder = await window.showDirectoryPicker({ id: 'stpconv', mode: 'readwrite' });
-    } catch {
-      return;  // no folder chosen
-    }
+  // Converts the files of a folder in place, beside themselves, once asked. Part files a page
+  // closed part-way left in it go first, unless this page is converting there now.
+  async function convertFolderInPlace(folder) {
     announce(`Looking for ${extensionList.replace(' or ', ' and ')} files in ${folder.name}\u2026`);
-    const found = await pageFolder.files(folder, document.getElementById('subfolders').checked);
+    const withSubfolders = document.getElementById('subfolders').checked;
+    const { files: found, parts, inSubfolders } = await pageFolder.scan(folder, withSubfolders);
+    const converting = Array.from(entries.values()).some((entry) => entry.state === 'converting' && entry.source.folder);
+    if (!converting) await pageFolder.removeLeftParts(parts);
     if (found.length === 0) {
-      announce(`${folder.name} holds no ${extensionList} file.`);
+      announce(inSubfolders > 0
+        ? `${folder.name} holds no ${extensionList} file, but its subfolders hold ${grouped(inSubfolders)}: tick "Include subfolders" to convert them.`
+        : `${folder.name} holds no ${extensionList} file.`);
       return;
     }
     pageFolder.planOutputs(found, await pageFolder.keyOf(folder));
+    const replaced = await pageFolder.replacedCount(found.filter((file) => !file.notConverted));
     const writing = found.filter((file) => !file.notConverted);
-    const replaced = await pageFolder.replacedCount(writing);
     if (!window.confirm(pageFolder.question(folder, writing, found.filter((file) => file.notConverted), replaced))) {
       announce('Nothing was converted.');
       return;
     }
     addFiles(found);
   }
-  if ('showDirectoryPicker' in window) {
+
+  async function chooseFolder() {
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker({ id: 'stpconv', mode: 'readwrite' });
+    } catch {
+      return;  // no folder chosen
+    }
+    await convertFolderInPlace(folder);
+  }
+  const foldersInPlace = 'showDirectoryPicker' in window;
+  if (foldersInPlace) {
     document.getElementById('folder-choice').hidden = false;
     document.getElementById('folder').addEventListener('click', () => {
-      convertFolder().catch((error) => announce(`The folder could not be read: ${error.message}`));
+      chooseFolder().catch((error) => announce(`The folder could not be read: ${error.message}`));
     });
   }
 
-  onlyFailures.addEventListener('click', () => {
-    const on = onlyFailures.getAttribute('aria-pressed') !== 'true';
-    onlyFailures.setAttribute('aria-pressed', String(on));
-    results.classList.toggle('only-failures', on);
-    refresh();
-  });
+  for (const [kind, button] of Object.entries(filters)) {
+    button.addEventListener('click', () => {
+      const on = button.getAttribute('aria-pressed') !== 'true';
+      for (const [otherKind, other] of Object.entries(filters)) {
+        const pressed = otherKind === kind && on;
+        other.setAttribute('aria-pressed', String(pressed));
+        results.classList.toggle(`only-${otherKind}`, pressed);
+      }
+      refresh();
+    });
+  }
   document.getElementById('clear').addEventListener('click', () => {
     waiting.length = 0;
     stale.clear();
@@ -591,7 +701,8 @@
     event.target.value = '';
   });
 
-  // Files dropped anywhere on the page.
+  // Files dropped anywhere on the page. A folder dropped is converted in place where the browser
+  // hands the page the folder itself; where it does not, the page says what to do.
   let dragDepth = 0;
   const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
   window.addEventListener('dragenter', (event) => {
@@ -613,6 +724,26 @@
     event.preventDefault();
     dragDepth = 0;
     drop.hidden = true;
-    addFiles(event.dataTransfer?.files ?? []);
+    // What the drop holds is to be asked for now, while the event lasts.
+    const items = Array.from(event.dataTransfer?.items ?? []).filter((item) => item.kind === 'file');
+    const handles = items.map((item) => (foldersInPlace ? item.getAsFileSystemHandle?.() ?? null : null));
+    const isFolder = items.map((item) => item.webkitGetAsEntry?.()?.isDirectory === true);
+    const files = Array.from(event.dataTransfer?.files ?? []);
+    addFiles(files.filter((file, i) => !isFolder[i]));
+    const folders = files.filter((file, i) => isFolder[i]).map((file) => [file.name, handles[files.indexOf(file)]]);
+    dropFolders(folders).catch((error) => announce(`The folder could not be read: ${error.message}`));
   });
+
+  async function dropFolders(folders) {
+    for (const [name, handle] of folders) {
+      const folder = await handle;
+      if (folder?.kind === 'directory' && (await folder.requestPermission({ mode: 'readwrite' })) === 'granted') {
+        await convertFolderInPlace(folder);
+      } else {
+        announce(foldersInPlace
+          ? `${name} is a folder: choose it with "Choose a folder" to convert the files in it, each beside itself.`
+          : `${name} is a folder: this browser converts files only, so choose the files in it.`);
+      }
+    }
+  }
 })();

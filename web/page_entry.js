@@ -1,6 +1,7 @@
 // What the page shows of one file's result: once converted, its .stp (to download, or written
-// beside it), its first output lines, what a person should know of its bytes, and the lines its
-// rule passed over, with why; once failed, the message and one sentence saying what to do. The
+// beside it) and, where its output lost data or is empty, a warning for each thing a person should
+// know, in plain words with one thing to do; a click away, its first output lines and the lines its
+// rule passed over, with why. Once failed, the message and one sentence saying what to do. The
 // page's script follows this one in the page, after page_text.js.
 'use strict';
 const pageEntry = (() => {
@@ -15,6 +16,8 @@ const pageEntry = (() => {
   // names it ("open", "read", ...), or as the page does (its converter, two files for one output).
   const kWhatToDo = {
     open: 'It was moved, changed or removed since it was chosen: choose it again from where it is now.',
+    folder: 'It is a folder, not a file: choose it with "Choose a folder" to convert the files in it, each beside itself.',
+    'converted-already': `It is a converted file already: choose the file it was converted from, which ends in ${extensionList}.`,
     'unknown-type': `Rename the file to end in ${extensionList}, as its lines are written, and choose it again.`,
     read: 'It changed or could not be read while it was converted, and nothing was written: choose it again once it is complete.',
     memory: 'A line of it is longer than this browser lets the page hold: convert it with the stpconv program.',
@@ -22,10 +25,25 @@ const pageEntry = (() => {
       'clear the way, then choose the folder again.',
     write: 'Writing the .stp failed (the disk may be full) and the folder was left as it was: make room, then choose the folder again.',
     'same-output': 'Rename one of the two files, then choose the folder again.',
+    'folder-in-the-way': 'Move or rename that folder, then choose the folder again.',
     unstartable: 'Choose "Start the converter again", or open the page in another browser.',
     stopped: 'Choose "Start the converter again" to convert it once more; should it stop again, convert this file with the stpconv program.',
     halted: 'Choose "Start the converter again" to convert it.',
+    'run-stopped': 'Choose it again to convert it.',
   };
+
+  // A converted file whose output is empty, and the engine has no note that says why.
+  const kEmptyOutput = {
+    name: 'empty',
+    words: 'Its output is empty: no line of it has the shape its file type needs, as "Details" shows. ' +
+      'Check that the file is of the type its name says, and convert it again.',
+  };
+
+  // What a person should know of a converted file: the engine's notes, and an empty output.
+  function warningsOf(result) {
+    if (result.notes.length > 0) return result.notes;
+    return result.outputBytes === 0 ? [kEmptyOutput] : [];
+  }
 
   // The first output lines: whole lines, up to twelve; where fewer, the start of the next, as far
   // as a few lines of a screen hold it, wrapped, with a mark saying it goes on. The heading says
@@ -55,16 +73,15 @@ const pageEntry = (() => {
     return [element('p', { id: headingId, className: 'preview-heading', textContent: heading }), pre];
   }
 
-  // What a person should know of the file's bytes, in the converter's words.
-  function notes(result) {
-    if (result.notes.length === 0) return [];
+  // The warnings, in the converter's words, each with the thing to do.
+  function warningList(warnings) {
     const list = element('ul', { className: 'notes' });
-    for (const note of result.notes) {
+    for (const note of warnings) {
       const item = element('li', { textContent: note.words });
       item.dataset.note = note.name;
       list.append(item);
     }
-    return [list];
+    return list;
   }
 
   function passedOver(result, asText, name) {
@@ -94,28 +111,31 @@ const pageEntry = (() => {
     return [count, element('div', { className: 'scrolls' }, [table])];
   }
 
-  // A converted file: what its state says, the nodes to show under it, its output's name, and the
-  // link to download it, if it is not written in a folder.
+  // A converted file: whether it has warnings, what its state says, the nodes to show under it
+  // (the way to its .stp, its warnings) and those a click away (its output and the lines passed
+  // over), its output's name, and the link to download it, if it is not written in a folder.
   function converted(result, name, id) {
     const outputName = decoder.decode(result.outputName);
+    const warnings = warningsOf(result);
+    const warned = warnings.length > 0;
     const parts = [];
-    let state;
     let link = null;
+    let state = warned ? `Converted into ${outputName}, with ${plural(warnings.length, 'warning', 'warnings')}:`
+      : `Converted into ${outputName}.`;
     if (result.blob) {
-      state = result.outputBytes === 0 ? `Converted: ${outputName} is empty.` : `Converted into ${outputName}.`;
       // Its address is made when it is about to be used (the page sets it): a browser holds only
       // so many (Chromium stopped reading files at about 8,100 of them).
       link = element('a', { className: 'download', href: '#', textContent: `Download ${outputName}` });
       link.download = outputName;
-      parts.push(element('p', {}, [link, ` (${sizeText(result.outputBytes)})`]));
+      parts.push(element('span', { className: 'size', textContent: ` (${sizeText(result.outputBytes)})` }));
     } else {
-      state = `Converted into ${outputName}, written beside it (${sizeText(result.outputBytes)}).`;
+      state = state.replace(`into ${outputName}`, `into ${outputName}, written beside it (${sizeText(result.outputBytes)})`);
     }
-    parts.push(...notes(result));
     const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
-    if (result.outputBytes > 0) parts.push(...preview(result, asText, `preview-${id}`, `name-${id}`));
-    parts.push(...passedOver(result, asText, name));
-    return { state, parts, outputName, link };
+    const details = [];
+    if (result.outputBytes > 0) details.push(...preview(result, asText, `preview-${id}`, `name-${id}`));
+    details.push(...passedOver(result, asText, name));
+    return { warned, state, warnings: warned ? warningList(warnings) : null, parts, details, outputName, link };
   }
 
   return { converted, whatToDo: (what) => kWhatToDo[what] ?? null };

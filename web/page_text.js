@@ -36,7 +36,7 @@ const pageText = (() => {
   // controls, which Windows-1252 leaves for five bytes, by their byte). Output lines keep their
   // line breaks.
   const controlNames = { 0: 'NUL', 13: 'CR', 26: 'SUB', 27: 'ESC', 127: 'DEL', 0xfeff: 'BOM' };
-  const controlTitles = { 0xfeff: 'a byte-order mark: the bytes EF BB BF' };
+  const controlTitles = { 9: 'a TAB', 0xfeff: 'a byte-order mark: the bytes EF BB BF' };
   function visibleText(text, outputLines) {
     const shown = document.createDocumentFragment();
     const pattern = outputLines ? /[\0-\x09\x0b-\x1f\x7f-\x9f\ufeff]/g : /[\0-\x1f\x7f-\x9f\ufeff]/g;

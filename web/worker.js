@@ -12,7 +12,8 @@
 // order sent; or {cancel: id} for a file the page no longer lists, which ends its conversion at
 // its next step (or skips it) and answers {id, kind: 'cancelled'}.
 // To the page: {kind: 'ready', variant} once the converter can convert, or {kind: 'unstartable',
-// message} when it cannot; for each file {id, kind: 'started'}, {id, kind: 'progress', done, size},
+// message} when it cannot; for each file {id, kind: 'started'}, {id, kind: 'writing', part} (the
+// name its output is written under in its folder until whole), {id, kind: 'progress', done, size},
 // then {id, kind: 'done', blob, outputName, outputBytes, inputBytes, preview, passedOver, lines,
 // notes, timings, variant} or {id, kind: 'failed', message, what}: the message in the program's
 // words, and what failed, as the engine names it ("open", "unknown-type", "create", "read",
@@ -66,32 +67,37 @@ const utf8 = new TextDecoder('utf-8');
 // The output file in a chosen folder. It is made once the input has opened and its type is
 // known, as the program makes it, and written batch by batch while the next piece converts (at
 // most kWritingAheadBytes waiting): each batch a Blob, which the browser writes from what it
-// already holds, leaving more of the CPU to the conversion than being handed the bytes. The
-// browser writes into a file of its own and puts it in place only when it is closed, so an older
-// file stays whole until then; dropped, the output leaves the folder as it was: an older file
-// untouched, a file made for it removed.
+// already holds, leaving more of the CPU to the conversion than being handed the bytes. It is
+// written under a name of its own (NAME.stp.<random>.stpconv-part) and takes the .stp's name, by a
+// move that replaces an older file at once, only when it is whole: until then no .stp of the new
+// conversion is there, and an older one stays as it was. Dropped, the part goes; one a closed tab
+// left behind goes when its folder is next converted (page_folder.js).
 const kWritingAheadBytes = 32 * 1024 * 1024;
 
 class FolderOutput {
-  // The output, or null when the file cannot be made or opened for writing.
-  static async create(folder, name) {
-    const output = new FolderOutput(folder, name);
-    // Anything but "not found" leaves whatever is there alone: a folder of that name, say.
-    output.existed = await folder.getFileHandle(name).then(() => true, (error) => error?.name !== 'NotFoundError');
+  // The output, or null when it cannot be made: a folder stands at its name, say, or the folder
+  // takes no new file. `onPart` is told the part's name once it is there.
+  static async create(folder, name, onPart) {
+    const inTheWay = await folder.getDirectoryHandle(name).then(() => true, () => false);
+    if (inTheWay) return null;
+    const random = Array.from(crypto.getRandomValues(new Uint8Array(6)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+    const output = new FolderOutput(folder, name, `${name}.${random}.stpconv-part`);
     try {
-      const handle = await folder.getFileHandle(name, { create: true });
-      output.writable = await handle.createWritable();
+      output.handle = await folder.getFileHandle(output.part, { create: true });
+      onPart(output.part);
+      output.writable = await output.handle.createWritable();
       return output;
     } catch {
-      await output.removeIfMade();
+      await output.removePart();
       return null;
     }
   }
 
-  constructor(folder, name) {
+  constructor(folder, name, part) {
     this.folder = folder;
     this.name = name;
-    this.existed = true;
+    this.part = part;
+    this.handle = null;
     this.writable = null;
     this.writing = Promise.resolve();
     this.writingBytes = 0;
@@ -113,20 +119,22 @@ class FolderOutput {
     return !this.failed;
   }
 
-  // Writes what is left and puts the file in place: false when any of it failed.
+  // Writes what is left, closes the part and puts it in the .stp's place: false when any of it failed.
   async close() {
     if (!(await this.writtenDownTo(0))) return false;
-    return this.writable.close().then(() => true, () => false);
+    if (!(await this.writable.close().then(() => true, () => false))) return false;
+    this.writable = null;
+    return this.handle.move(this.name).then(() => true, () => false);
   }
 
   async drop() {
     await this.writing;
-    await this.writable.abort().catch(() => {});
-    await this.removeIfMade();
+    await this.writable?.abort().catch(() => {});
+    await this.removePart();
   }
 
-  async removeIfMade() {
-    if (!this.existed) await this.folder.removeEntry(this.name).catch(() => {});
+  async removePart() {
+    await this.folder.removeEntry(this.part).catch(() => {});
   }
 }
 
@@ -179,7 +187,7 @@ function pageIo(message, job) {
     async createOutput(name) {
       job.outputName = name;
       if (!message.folder) return;
-      job.output = await FolderOutput.create(message.folder, utf8.decode(name));
+      job.output = await FolderOutput.create(message.folder, utf8.decode(name), (part) => postMessage({ id: message.id, kind: 'writing', part }));
       if (job.output === null) throw new IoFailure();
     },
     async write(bytes) {

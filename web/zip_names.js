@@ -8,7 +8,9 @@
 
 // What Windows cannot hold in a name, and the names it keeps for its devices.
 const kUnholdable = /[\\/:*?"<>|\x00-\x1f]/g;
-const kDevice = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
+// Windows takes the digits ¹ ² ³ for 1 2 3 in COM and LPT, and a device's name followed by spaces
+// before the extension as the device's.
+const kDevice = /^(con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\$|conout\$) *(\..*)?$/i;
 
 // A name Windows can hold, and why it is not `name`, if it is not.
 function holdable(name) {

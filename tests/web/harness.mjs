@@ -120,7 +120,8 @@ export async function results(page, count) {
       preview: shown(li.querySelector('pre.preview')),
       variant: li.dataset.variant,
       previewHeading: li.querySelector('pre.preview')?.previousElementSibling?.textContent ?? '',
-      size: li.querySelector('a.download')?.parentElement.textContent ?? '',
+      size: link ? link.textContent + (li.querySelector('.actions .size')?.textContent ?? '') : '',
+      warnings: Array.from(li.querySelectorAll('.notes li'), (note) => note.dataset.note),
       lineNumbers: Array.from(li.querySelectorAll('tr[data-line] td:first-child'), (cell) => cell.textContent),
       whys: Array.from(li.querySelectorAll('tr[data-line] td:last-child'), (cell) => cell.textContent),
     };
@@ -169,6 +170,16 @@ export function programOn(name, bytes) {
 export function programOutputBeside(path, bytes) {
   const { output, outputName } = programOn(path.split('/').at(-1), bytes);
   return [path.slice(0, path.lastIndexOf('/') + 1) + outputName, output];
+}
+
+// Run before the page's own script: notes each text the status takes, in window.statusSaid, so
+// that a test sees what it said however soon it said something else.
+export function recordStatus() {
+  window.statusSaid = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const status = document.getElementById('status');
+    new MutationObserver(() => window.statusSaid.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+  });
 }
 
 // Run before the page's own script: its converter is started with WebAssembly.validate answering

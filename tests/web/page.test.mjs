@@ -39,7 +39,8 @@ async function expectTheProgramsBytes(cases, { portable = false } = {}) {
       assert.equal(entry.message, program.stdout.toString('utf8'), `${c.name}: the message`);
       continue;
     }
-    assert.equal(entry.state, 'done', `${c.name}: ${entry.message}`);
+    // Converted, with warnings where the output lost data or is empty (the notes' own tests say which).
+    assert.ok(['done', 'warned'].includes(entry.state), `${c.name}: ${entry.message}`);
     assert.equal(entry.variant, portable ? 'portable' : 'simd', `${c.name}: the build that converted it`);
     assert.equal(entry.download, program.outputName);
     assert.ok(program.output.equals(Buffer.from(zip[entry.download] ?? [])), `${c.name}: the page's .stp differs from the program's`);
@@ -315,8 +316,9 @@ test('a folder converted in place: every format, subfolders, a .stp replaced, th
   const shown = await results(page, 6);
   assert.deepEqual(questions, ['Convert 6 files in chosen, writing 6 .stp files beside them, of which 1 replaces a file already there?']);
   assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [
-    ['alarms.wtw', 'done'], ['events.ztp', 'done'], ['settings.typ', 'done'], ['sub/EDGES.CSV', 'done'],
-    ['sub/deeper/empty.wtw', 'done'], ['values.csv', 'done']]);
+    ['alarms.wtw', 'done'], ['events.ztp', 'done'], ['settings.typ', 'done'], ['sub/EDGES.CSV', 'warned'],
+    ['sub/deeper/empty.wtw', 'warned'], ['values.csv', 'done']]);
+  assert.deepEqual(shown.map((entry) => entry.warnings), [[], [], [], ['cr-alone', 'nul'], ['empty'], []]);
   // What the folder holds now, every file read back: the inputs, and beside each its .stp.
   const expected = new Map(Object.entries(files));
   for (const path of Object.keys(files).filter((name) => /\.(csv|typ|ztp|wtw)$/i.test(name))) {

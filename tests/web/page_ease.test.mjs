@@ -12,7 +12,9 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { downloaded, examples, fflate, lines, openPage, programOn, results, withSlowZip, work } from './harness.mjs';
+import {
+  downloaded, examples, fflate, lines, openPage, programOn, recordStatus, results, withSlowZip, work,
+} from './harness.mjs';
 
 function folderOf(files) {
   const folder = mkdtempSync(join(work, 'ease-'));
@@ -22,15 +24,6 @@ function folderOf(files) {
 
 async function choose(page, folder, names) {
   await (await page.$('#files')).uploadFile(...names.map((name) => join(folder, name)));
-}
-
-// Notes each text the status takes, from before the page's own script runs.
-function recordStatus() {
-  window.statusSaid = [];
-  document.addEventListener('DOMContentLoaded', () => {
-    const status = document.getElementById('status');
-    new MutationObserver(() => window.statusSaid.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
-  });
 }
 
 // Each of thousands of files converts (the browser's reading of a small file as a stream used to
@@ -93,10 +86,14 @@ test('the failures filter looks pressed when it is, and says so when no file fai
   const [pressed, pressedColour] = await look();
   assert.equal(pressed, 'true');
   assert.notEqual(pressedColour, unpressed);
-  assert.equal(await page.$eval('#no-failure', (p) => (p.hidden ? null : p.textContent)), 'No file failed.');
+  assert.equal(await page.$eval('#no-match', (p) => (p.hidden ? null : p.textContent)), 'No file failed.');
   assert.equal(await page.$eval('#first-failure', (button) => button.offsetParent), null, 'a way to a first failure, with none');
-  await page.click('#only-failures');
-  assert.equal(await page.$eval('#no-failure', (p) => p.hidden), true);
+  // The other filter takes its place: one filter at a time.
+  await page.click('#only-warnings');
+  assert.deepEqual(await page.$$eval('.filter', (buttons) => buttons.map((button) => button.getAttribute('aria-pressed'))), ['false', 'true']);
+  assert.equal(await page.$eval('#no-match', (p) => (p.hidden ? null : p.textContent)), 'No file has warnings.');
+  await page.click('#only-warnings');
+  assert.equal(await page.$eval('#no-match', (p) => p.hidden), true);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -153,11 +150,12 @@ test('notes on the input: lines ending in LF alone, a NUL, a UTF-8 byte-order ma
     assert.deepEqual(notes[i].map(([note]) => note), c.notes, name);
     if (c.preview) assert.equal(shown[i].preview, c.preview, name);
   }
-  assert.equal(notes[0][0][1], '2 lines end in LF alone, with no CR before it: every line\'s last character is dropped, so each of them loses a real one.');
+  assert.equal(notes[0][0][1], '2 lines end with LF alone: the rules take each line\'s last character for a CR, so each lost a real one. ' +
+    'Save the file with Windows line ends (CR LF) and convert it again.');
   assert.match(notes[3][0][1], /^The file is in UTF-16 \(little-endian\), as its byte-order mark says: /);
   assert.match(notes[4][0][1], /^The file is in UTF-16 \(little-endian\), as its NULs show: /);
-  // The bytes are the program's whatever the notes say.
-  for (const [name, c] of Object.entries(cases)) assert.equal(shown.find((entry) => entry.name === name).state, 'done', name);
+  // Converted with warnings, the bytes the program's whatever the notes say.
+  for (const [name, c] of Object.entries(cases)) assert.equal(shown.find((entry) => entry.name === name).state, c.notes.length > 0 ? 'warned' : 'done', name);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -7,13 +7,13 @@
 //
 // Run by CTest (web/CMakeLists.txt), as page.test.mjs, with the same variables.
 import assert from 'node:assert/strict';
-import { mkdtempSync, unlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
   chooseFolder, digest, lines, openPage, pauseBeforePiece, programOn, programOutputBeside, readFolder, removeFromFolder,
-  results, resume, secondTab, servedPage, untilPaused, withWorkerHook, work, writeFolder,
+  recordStatus, results, resume, secondTab, servedPage, untilPaused, withWorkerHook, work, writeFolder,
 } from './harness.mjs';
 
 // A file of six pieces (the page reads 16 MiB at a time, and reads up to two ahead), made in the page.
@@ -106,14 +106,15 @@ test('two files for one .stp: the question names them, only the first by name is
   await writeFolder(page, files);
   const questions = await chooseFolder(page);
   const shown = await results(page, 7);
-  assert.deepEqual(questions, ['Convert 4 files in chosen, writing 4 .stp files beside them?\n\n' +
-    '3 files are not converted, as a file before it by name writes the same .stp: a.csv (as A.typ), x.csv (as x.CSV), x.typ (as x.CSV).']);
-  assert.deepEqual(states(shown), [['A.typ', 'done', null], ['a.csv', 'failed', 'same-output'], ['blocked.csv', 'failed', 'create'],
+  assert.deepEqual(questions, ['Convert 3 files in chosen, writing 3 .stp files beside them?\n\n' +
+    '3 files are not converted, as a file before each by name writes the same .stp: a.csv (as A.typ), x.csv (as x.CSV), x.typ (as x.CSV).' +
+    '\n\n1 file is not converted, as a folder stands where its .stp would go: blocked.csv (blocked.stp).']);
+  assert.deepEqual(states(shown), [['A.typ', 'done', null], ['a.csv', 'failed', 'same-output'], ['blocked.csv', 'failed', 'folder-in-the-way'],
     ['x.CSV', 'done', null], ['x.csv', 'failed', 'same-output'], ['x.typ', 'failed', 'same-output'], ['y.csv', 'done', null]]);
   assert.equal(shown[4].message, 'Not converted: x.CSV writes x.stp too, and comes first by name.');
   assert.equal(shown[4].todo, 'Rename one of the two files, then choose the folder again.');
-  assert.equal(shown[2].message, 'FAILED TO CREATE FILE : blocked.stp');
-  assert.match(shown[2].todo, /^The browser could not make the \.stp in its folder/);
+  assert.equal(shown[2].message, 'Not converted: a folder named blocked.stp stands where its .stp would go.');
+  assert.equal(shown[2].todo, 'Move or rename that folder, then choose the folder again.');
   assertFolder(await readFolder(page), withOutputs(files, ['A.typ', 'x.CSV', 'y.csv']), 'after converting');
   assert.deepEqual(problems, []);
 });
@@ -121,11 +122,11 @@ test('two files for one .stp: the question names them, only the first by name is
 test('the folder or a file chosen again replaces its entries where they stand, and counts anew', async (t) => {
   const files = { 'one.csv': lines('AB,CD\r\n'), 'two.typ': lines('AB:CD\r\n'), 'three.stp/in-the-way': lines('x') };
   files['three.csv'] = lines('EF,GH\r\n');
-  const { page, problems } = await servedPage(t);
+  const { page, problems } = await servedPage(t, [[recordStatus]]);
   await writeFolder(page, files);
   const summary = () => page.$eval('#summary-text', (p) => p.textContent);
   await chooseFolder(page);
-  assert.deepEqual(states(await results(page, 3)), [['one.csv', 'done', null], ['three.csv', 'failed', 'create'], ['two.typ', 'done', null]]);
+  assert.deepEqual(states(await results(page, 3)), [['one.csv', 'done', null], ['three.csv', 'failed', 'folder-in-the-way'], ['two.typ', 'done', null]]);
   assert.equal(await summary(), '2 converted, 1 failed');
   // The way cleared and a file edited, the folder chosen again: the same three entries.
   await removeFromFolder(page, 'three.stp/in-the-way');
@@ -138,17 +139,24 @@ test('the folder or a file chosen again replaces its entries where they stand, a
   assert.equal(await summary(), '3 converted, 0 failed');
   assert.equal((await readFolder(page)).get('one.stp'), digest(programOn('one.csv', lines('EDITED,NOW\r\n')).output));
 
-  // A file chosen, edited and chosen again: one entry, of the file as it is now.
+  // A file chosen again as it was: its entry is replaced, and the status says so. Another file of
+  // the same name (from another folder, or the same one changed since) keeps an entry of its own,
+  // and its .stp a name of its own in the .zip.
   const folder = mkdtempSync(join(work, 'again-'));
+  mkdirSync(join(folder, 'other'));
   writeFileSync(join(folder, 'chosen.csv'), lines('OLD,ONE\r\n'));
+  writeFileSync(join(folder, 'other', 'chosen.csv'), lines('NEW,ONE\r\nAND,MORE\r\n'));
   await (await page.$('#files')).uploadFile(join(folder, 'chosen.csv'));
   await results(page, 4);
-  writeFileSync(join(folder, 'chosen.csv'), lines('NEW,ONE\r\nAND,MORE\r\n'));
   await (await page.$('#files')).uploadFile(join(folder, 'chosen.csv'));
-  const again = await results(page, 4);
-  assert.equal(again[3].name, 'chosen.csv');
+  await page.waitForFunction(() => window.statusSaid.includes('chosen.csv: converted into chosen.stp.'), { polling: 50 });
+  assert.ok((await page.evaluate(() => window.statusSaid)).includes('Converting 1 file\u2026 1 file chosen again replaces its earlier entry.'));
+  let again = await results(page, 4);
   assert.equal(again[3].note, 'Chosen again: this replaces its earlier entry.');
-  assert.equal(again[3].preview, 'NEW\u2192ONE\nAND\u2192MORE');
+  await (await page.$('#files')).uploadFile(join(folder, 'other', 'chosen.csv'));
+  again = await results(page, 5);
+  assert.deepEqual(again.slice(3).map((entry) => [entry.name, entry.note, entry.preview]),
+    [['chosen.csv', 'Chosen again: this replaces its earlier entry.', 'OLD\u2192ONE'], ['chosen.csv', null, 'NEW\u2192ONE\nAND\u2192MORE']]);
   assert.deepEqual(problems, []);
 });
 
