@@ -91,23 +91,65 @@
     updating = false;
   }
 
-  // The list's items, in chunks of a hundred: a chunk off the screen is not laid out at all
+  // The list's items, in chunks of 25: a chunk off the screen is not laid out at all
   // (content-visibility), and the browser's work for each change to the list is then that of the
-  // chunks, not of every item (at 10,000 files, 100 ms and more a frame, item by item). A chunk
-  // not yet laid out is taken to be as tall as its items would be, plainly converted, so that the
-  // list's end is about where it will be (the End key reaches the last entry).
-  const kChunkItems = 100;
+  // chunks, not of every item (at 10,000 files, 100 ms and more a frame, item by item).
+  const kChunkItems = 25;
   function append(items) {
     let chunk = results.lastElementChild;
     for (const item of items) {
       if (!chunk || chunk.childElementCount >= kChunkItems) {
         chunk = element('div', { className: 'chunk' });
         results.append(chunk);
+        sizes.observe(chunk);
       }
       chunk.append(item);
       chunk.style.setProperty('--items', String(chunk.childElementCount));
     }
   }
+
+  // How tall an entry is, on the average of the chunks laid out so far whose files are all done
+  // (an entry still converting is shorter): a chunk not laid out is taken to be as tall as its
+  // entries would be, so that the list's end is about where it will be. Read as the browser lays
+  // the chunks out (measured: reading it from a chunk as it came into view made one frame in fifty
+  // take 50 ms or more while scrolling 10,000 entries, against one in a hundred and fifty).
+  const measured = new WeakMap();  // chunk -> {height, items}, as last laid out
+  const laidOut = { height: 0, items: 0 };
+  let entryHeight = 0;
+  const sizes = new ResizeObserver((changes) => {
+    for (const { target: chunk, borderBoxSize: [box] } of changes) {
+      if (!chunk.isConnected || chunk.childElementCount === 0 || box.blockSize === 0) continue;
+      if (chunk.querySelector('[data-state="converting"]')) continue;
+      const before = measured.get(chunk) ?? { height: 0, items: 0 };
+      const now = { height: box.blockSize, items: chunk.childElementCount };
+      measured.set(chunk, now);
+      laidOut.height += now.height - before.height;
+      laidOut.items += now.items - before.items;
+    }
+    // Every entry inherits it, and restyles when it changes: changed only when it is off by a tenth.
+    const average = laidOut.height / laidOut.items;
+    if (laidOut.items > 0 && Math.abs(average - entryHeight) > entryHeight / 10) {
+      entryHeight = average;
+      results.style.setProperty('--entry-height', `${average.toFixed(1)}px`);
+    }
+  });
+
+  // The End key goes to the list's last entry: the chunks near the end are laid out as it gets
+  // there, and the end moves with them, so it goes on until the end stays where it is.
+  window.addEventListener('keydown', (event) => {
+    if (event.key !== 'End' || event.altKey || event.shiftKey || event.metaKey) return;
+    if (event.target.closest?.('input, textarea, select, [contenteditable]') || entries.size === 0) return;
+    event.preventDefault();
+    (async () => {
+      let still = 0;
+      for (let tries = 0; tries < 60 && still < 3; ++tries) {
+        const end = document.documentElement.scrollHeight - window.innerHeight;
+        still = Math.abs(window.scrollY - end) <= 1 ? still + 1 : 0;
+        window.scrollTo(0, end);
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      }
+    })();
+  });
 
   // Takes an item off the list, and its chunk with it once the chunk is empty.
   function takeOff(item) {
@@ -248,10 +290,18 @@
       shown.link.addEventListener('click', () => { entry.saved = true; });
       actions.append(shown.link, ...shown.parts);
     }
-    const details = element('details', { className: 'details' }, [
-      element('summary', { textContent: 'Details: its output and the lines passed over' }), ...shown.details]);
-    actions.append(details);
-    after.push(actions);
+    // Its output and the lines passed over, one click away, made at the first.
+    const details = element('div', { className: 'details', id: `details-${entry.id}`, hidden: true });
+    const toggle = element('button', { type: 'button', className: 'details-toggle', textContent: 'Details: its output and the lines passed over' });
+    toggle.setAttribute('aria-expanded', 'false');
+    toggle.setAttribute('aria-controls', details.id);
+    toggle.addEventListener('click', () => {
+      if (details.childElementCount === 0) details.append(...shown.details());
+      details.hidden = !details.hidden;
+      toggle.setAttribute('aria-expanded', String(!details.hidden));
+    });
+    actions.append(toggle);
+    after.push(actions, details);
     state.after(...after);
     // How long reading the file, converting and making the Blob took, for bench/page-speed.
     item.dataset.timings = JSON.stringify(entry.result.timings);
@@ -359,7 +409,7 @@
       announce(`${entry.path}: ${entry.message}`);
     } else {
       const said = countsSaid(ended);
-      announce(`${ended.stopped > 0 ? 'Stopped: ' : ''}${said}.`, { saidBySummary: ended.stopped === 0 && said === summaryText.textContent });
+      announce(`${ended.stopped > 0 ? 'Stopped: ' : ''}${said}.`, { saidBySummary: ended.stopped === 0 && said === countsSaid(counts, counts.converting) });
     }
     firstFailureButton.hidden = ended.failed === 0;
   }

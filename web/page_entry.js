@@ -131,10 +131,12 @@ const pageEntry = (() => {
     } else {
       state = state.replace(`into ${outputName}`, `into ${outputName}, written beside it (${sizeText(result.outputBytes)})`);
     }
-    const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
-    const details = [];
-    if (result.outputBytes > 0) details.push(...preview(result, asText, `preview-${id}`, `name-${id}`));
-    details.push(...passedOver(result, asText, name));
+    // Made when first asked for: thousands of entries are listed, few are looked into.
+    const details = () => {
+      const asText = textDecoderFor([result.preview, ...result.lines.map((line) => line.text)]);
+      const nodes = result.outputBytes > 0 ? preview(result, asText, `preview-${id}`, `name-${id}`) : [];
+      return [...nodes, ...passedOver(result, asText, name)];
+    };
     return { warned, state, warnings: warned ? warningList(warnings) : null, parts, details, outputName, link };
   }
 

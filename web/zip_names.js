@@ -18,7 +18,7 @@ function holdable(name) {
   let held = name.replace(kUnholdable, '_').replace(/[. ]+$/, (end) => '_'.repeat(end.length));
   const why = [];
   if (unholdable.size > 0) {
-    const shown = Array.from(unholdable, (c) => (c < ' ' ? `byte ${c.charCodeAt(0)}` : c));
+    const shown = Array.from(unholdable, (c) => (c === '\t' ? 'a TAB' : c < ' ' ? `byte ${c.charCodeAt(0)}` : c));
     why.push(`Windows cannot hold ${shown.join(' ')} in a name`);
   }
   if (held !== name.replace(kUnholdable, '_')) why.push('Windows cannot end a name with a dot or a space');

@@ -24,12 +24,13 @@ export interface PassedOverLine {
 /** What a person converting the file should know of its bytes, which its output does not show. */
 export interface InputNote {
   /**
-   * 'lf-alone': lines that end in LF alone, each losing a real character; 'nul': lines whose text
-   * a NUL ends; 'utf8-bom': a UTF-8 byte-order mark, part of the first line's text; 'wide': the
-   * file is in UTF-16 or UTF-32 (then the only note).
+   * 'lf-alone': lines that end in LF alone, each losing a real character; 'cr-alone': lines that
+   * end in CR alone, which ran together; 'nul': lines whose text a NUL ends; 'utf8-bom': a UTF-8
+   * byte-order mark, part of the first line's text; 'wide': the file is in UTF-16 or UTF-32 (then
+   * the only note).
    */
-  name: 'lf-alone' | 'nul' | 'utf8-bom' | 'wide';
-  /** The note in words, as the page shows it, with how many lines where it counts them. */
+  name: 'lf-alone' | 'cr-alone' | 'nul' | 'utf8-bom' | 'wide';
+  /** What happened, with how many lines where it counts them, and one thing to do, as the page shows it. */
   words: string;
 }
 

@@ -109,7 +109,8 @@ test('the lines passed over are counted and named, with why, in the words of the
   // Notes on the input, in the page's words, the bytes the program's whatever they say.
   const noted = await simd.convert(Buffer.from('\ufeffAB,CD\nEF,G\0H\r\n', 'utf8'), 'csv');
   assert.deepEqual(noted.notes.map(({ name }) => name), ['lf-alone', 'nul', 'utf8-bom']);
-  assert.equal(noted.notes[0].words, '1 line ends in LF alone, with no CR before it: every line\'s last character is dropped, so it loses a real one.');
+  assert.equal(noted.notes[0].words, '1 line ends with LF alone: the rules take a line\'s last character for a CR, so it lost a real one. ' +
+    'Save the file with Windows line ends (CR LF) and convert it again.');
   assert.deepEqual((await simd.convert(Buffer.from('AB,CD\r\n'), 'csv')).notes, []);
   const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('AB,CD\r\n', 'utf16le')]);
   assert.deepEqual((await simd.convert(utf16, 'csv')).notes.map(({ name }) => name), ['wide']);

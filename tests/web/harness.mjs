@@ -97,6 +97,10 @@ export async function results(page, count) {
     return items.length === n && Array.from(items).every((li) => li.dataset.state !== 'converting');
   }, { timeout: 300000, polling: 100 }, count);
   return page.$$eval('#results .entry', (items) => items.map((li) => {
+    // Its details, made when first shown, shown for the reading and closed again.
+    const toggle = li.querySelector('button.details-toggle[aria-expanded="false"]');
+    toggle?.click();
+    toggle?.click();
     // Text as shown: a TAB's arrow, which the style draws, as the character it is.
     const shown = (node) => {
       if (!node) return '';
@@ -319,13 +323,14 @@ export async function servedPage(t, scripts = []) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => server.close());
   const url = `http://127.0.0.1:${server.address().port}/stpconv.html`;
-  const chosenFolder = () => {
-    window.showDirectoryPicker = async () => (await navigator.storage.getDirectory())
-      .getDirectoryHandle('chosen', { create: true });
-  };
-  const opened = await openPage({ url, scripts: [[chosenFolder], ...scripts] });
-  t.after(() => opened.page.close());
+  const opened = await openPage({ url, scripts: [[withChosenFolder], ...scripts] });
+  t.after(() => opened.page.close().catch(() => {}));  // the test may have closed it
   return { ...opened, url };
+}
+
+// Run before the page's own script: the picker gives the page's folder "chosen".
+export function withChosenFolder() {
+  window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('chosen', { create: true });
 }
 
 // Writes files into the page's folder "chosen", by path: each the bytes given, or

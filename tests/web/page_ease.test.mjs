@@ -39,6 +39,32 @@ test('10,000 files: each converts, the status speaks as they start and once they
   assert.deepEqual(await page.evaluate(() => window.statusSaid), ['Converting 10,000 files\u2026', '9,997 converted, 3 failed.']);
   await page.click('#first-failure');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.file), 'bad1750.txt');
+  // The End key reaches the last entry, however many chunks of the list were never laid out.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('End');
+  await page.waitForFunction(() => {
+    const items = document.querySelectorAll('#results .entry');
+    const box = items[items.length - 1].getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  }, { timeout: 10000, polling: 100 });
+  // Scrolling up through a thousand entries at a quick flick's pace (150 px a frame, 9,000 px a
+  // second), their chunks laid out as they come: a frame of 50 ms is as rare as where nothing new is
+  // laid out. (Headless and drawn without a GPU, as here, even a page laid out whole drops a frame
+  // in two hundred, from its drawing and collecting.)
+  const frames = await page.evaluate(async () => {
+    const took = [];
+    let last = performance.now();
+    for (let i = 0; i < 1000 && window.scrollY > 0; ++i) {
+      window.scrollBy(0, -150);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const now = performance.now();
+      took.push(now - last);
+      last = now;
+    }
+    return took.sort((a, b) => a - b);
+  });
+  const slow = frames.filter((frame) => frame >= 50).length;
+  assert.ok(slow <= frames.length / 100, `${slow} of ${frames.length} frames took 50 ms or more, the slowest ${frames.at(-1).toFixed(0)} ms`);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -111,12 +137,14 @@ test('long names wrap on a 320 px screen, and on a phone the summary is in view 
     return box.top >= 0 && box.bottom <= window.innerHeight;
   });
   assert.ok(inView, 'the summary is not in view on a phone');
+  await page.click('.entry[data-file="long-line.csv"] button.details-toggle');
   for (const width of [390, 320]) {
     await page.setViewport({ width, height: 700 });
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `the page is wider than ${width} px`);
     // Nor is any text wider than its own box, where a list's chunk would clip it unseen.
     const overflowing = await page.$$eval('#status, #summary-text, #results h3, #results button, #results .state, #results p',
-      (elements) => elements.filter((element) => element.scrollWidth > element.clientWidth + 1).map((element) => element.outerHTML.slice(0, 80)));
+      (elements) => elements.filter((element) => !element.classList.contains('visually-hidden') && element.scrollWidth > element.clientWidth + 1)
+        .map((element) => element.outerHTML.slice(0, 80)));
     assert.deepEqual(overflowing, [], `text wider than its box at ${width} px`);
     // The mark that says a cut line goes on is where the preview shows it, not scrolled away.
     const markShown = await page.$eval('.entry[data-file="long-line.csv"] pre.preview', (pre) => {

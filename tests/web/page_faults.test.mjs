@@ -13,7 +13,7 @@ import { test } from 'node:test';
 
 import {
   chooseFolder, digest, lines, openPage, pauseBeforePiece, programOn, programOutputBeside, readFolder, removeFromFolder,
-  recordStatus, results, resume, secondTab, servedPage, untilPaused, withWorkerHook, work, writeFolder,
+  recordStatus, results, resume, secondTab, servedPage, untilPaused, untilStates, withWorkerHook, work, writeFolder,
 } from './harness.mjs';
 
 // A file of six pieces (the page reads 16 MiB at a time, and reads up to two ahead), made in the page.
@@ -183,32 +183,46 @@ const kDeaths = {
   });`,
 };
 
-for (const [death, hook] of Object.entries(kDeaths)) {
-  test(`a converter that dies mid-file (${death}) leaves the folder as it was, and started again converts in place`, async (t) => {
-    const files = { 'before.csv': lines('AB,CD\r\n'), 'big.csv': kLarge, 'later.typ': lines('EF:GH\r\n'), 'later.stp': lines('older\r\n') };
-    const { page, problems } = await servedPage(t, [[withWorkerHook, hook]]);
-    await writeFolder(page, files);
-    await chooseFolder(page);
-    let shown = await results(page, 3);
-    assert.deepEqual(states(shown), [['before.csv', 'done', null], ['big.csv', 'failed', 'stopped'], ['later.typ', 'failed', 'halted']]);
-    assert.match(shown[1].message, /^The converter stopped while converting this file: .*on purpose/);
-    assert.match(shown[1].todo, /^Choose "Start the converter again" to convert it once more/);
-    assert.equal(shown[2].message, 'Not converted: the converter stopped while converting big.csv.');
-    assert.equal(shown[2].todo, 'Choose "Start the converter again" to convert it.');
-    // The new file made for big.csv's output is gone; later.stp is as it was.
-    await page.waitForFunction(async () => {
-      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen');
-      return folder.getFileHandle('big.stp').then(() => false, () => true);
-    }, { polling: 100 });
-    assertFolder(await readFolder(page), withOutputs(files, ['before.csv']), 'after the converter died');
+// The part file holding what it wrote is removed by the page, which may still be removing it when
+// the converter is started again: the one started again writes a part of its own.
+const kRestarts = {
+  'after the page has cleaned up': async (page) => page.waitForFunction(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen');
+    for await (const [name] of folder.entries()) if (name.endsWith('.stpconv-part')) return false;
+    return true;
+  }, { polling: 50 }),
+  'at once': async () => {},
+};
 
-    await page.click('#restart');
-    shown = await results(page, 3);
-    assert.deepEqual(states(shown), [['before.csv', 'done', null], ['big.csv', 'done', null], ['later.typ', 'done', null]]);
-    assert.equal(await page.$('#restart'), null);
-    assertFolder(await readFolder(page), withOutputs(files, ['before.csv', 'big.csv', 'later.typ']), 'after starting it again');
-    assert.ok(problems.every((problem) => /on purpose/.test(problem)), problems.join('\n'));
-  });
+for (const [death, hook] of Object.entries(kDeaths)) {
+  for (const [when, cleanedUp] of Object.entries(kRestarts)) {
+    test(`a converter that dies mid-file (${death}) leaves no .stp, and started again ${when} converts in place`, async (t) => {
+      const files = { 'before.csv': lines('AB,CD\r\n'), 'big.csv': kLarge, 'later.typ': lines('EF:GH\r\n'), 'later.stp': lines('older\r\n') };
+      const { page, problems } = await servedPage(t, [[withWorkerHook, hook]]);
+      await writeFolder(page, files);
+      await chooseFolder(page);
+      let shown = await results(page, 3);
+      assert.deepEqual(states(shown), [['before.csv', 'done', null], ['big.csv', 'failed', 'stopped'], ['later.typ', 'failed', 'halted']]);
+      assert.match(shown[1].message, /^The converter stopped while converting this file: .*on purpose/);
+      assert.match(shown[1].todo, /^Choose "Start the converter again" to convert it once more/);
+      assert.equal(shown[2].message, 'Not converted: the converter stopped while converting big.csv.');
+      assert.equal(shown[2].todo, 'Choose "Start the converter again" to convert it.');
+      assert.ok(!(await readFolder(page)).has('big.stp'), 'a .stp of a file the converter did not finish');
+      await cleanedUp(page);
+      await page.click('#restart');
+      await untilStates(page, [['before.csv', 'done'], ['big.csv', 'done'], ['later.typ', 'done']]);
+      assert.equal(await page.$('#restart'), null);
+      // Whatever the page was still removing of the first converter's, the folder holds the inputs
+      // and their outputs, whole, and nothing else.
+      await page.waitForFunction(async () => {
+        const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen');
+        for await (const [name] of folder.entries()) if (name.endsWith('.stpconv-part')) return false;
+        return true;
+      }, { polling: 50, timeout: 10000 });
+      assertFolder(await readFolder(page), withOutputs(files, ['before.csv', 'big.csv', 'later.typ']), 'after starting it again');
+      assert.ok(problems.every((problem) => /on purpose/.test(problem)), problems.join('\n'));
+    });
+  }
 }
 
 test('a disk that fills while writing, and a line too long for memory: the folder as it was, and why', async (t) => {

@@ -93,6 +93,10 @@ test('zip names unpack anywhere, and say why they changed', () => {
     [['r 1:2.stp', 'a<b>|c*d?.stp', 'q"\\.stp', 'tab\t.stp'], ['r 1_2.stp', 'a_b__c_d_.stp', 'q__.stp', 'tab_.stp']],
     [['CON.stp', 'lpt1.stp', 'console.stp', 'nul'], ['_CON.stp', '_lpt1.stp', 'console.stp', '_nul']],
     [['end. ', 'x_.stp', 'x:.stp'], ['end__', 'x_.stp', 'x_ (2).stp']],
+    // Windows' other device names: COM and LPT with a superscript digit, the console's, and any of
+    // them with spaces before the extension.
+    [['COM\u00b9.stp', 'lpt\u00b3.stp', 'CONIN$.stp', 'conout$.stp', 'CON .stp', 'com4 .x.stp', 'COM0.stp'],
+      ['_COM\u00b9.stp', '_lpt\u00b3.stp', '_CONIN$.stp', '_conout$.stp', '_CON .stp', '_com4 .x.stp', 'COM0.stp']],
   ];
   for (const [names, want] of cases) assert.deepEqual(zipNames(names).map(({ name }) => name), want, names.join(' '));
   assert.deepEqual(zipNames(['A.stp', 'a.stp', 'r:1.stp', 'aux.stp', 'tab\t.stp', 'end.']).map(({ note }) => note), [
@@ -100,7 +104,7 @@ test('zip names unpack anywhere, and say why they changed', () => {
     'In the .zip as a (2).stp: A.stp is in it too, the same name to Windows and macOS.',
     'In the .zip as r_1.stp: Windows cannot hold : in a name.',
     'In the .zip as _aux.stp: Windows keeps the name aux for a device.',
-    'In the .zip as tab_.stp: Windows cannot hold byte 9 in a name.',
+    'In the .zip as tab_.stp: Windows cannot hold a TAB in a name.',
     'In the .zip as end_: Windows cannot end a name with a dot or a space.',
   ]);
 });
