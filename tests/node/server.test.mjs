@@ -114,6 +114,29 @@ test('a 256 MiB line in 1 MiB pieces: the program\'s bytes, the event loop never
   }
 });
 
+test('one write of 256 MB into the stream holds the event loop no more than a piece does', async () => {
+  const big = Buffer.from(`KEY,${'v'.repeat(100)}\r\n`.repeat(2_500_000), 'latin1');  // about 260 MB
+  const stream = stpconv.createConvertStream('csv');
+  let size = 0;
+  stream.on('data', (part) => { size += part.length; });
+  const { longest } = await longestStall(async () => {
+    stream.end(big);
+    await once(stream, 'end');
+  });
+  assert.equal(size, big.length);  // KEY,value CR LF becomes KEY TAB value CR LF, as long
+  assert.ok(longest < 100, `the event loop was held for ${longest.toFixed(0)} ms`);
+});
+
+test('convert() gives an output that owns its bytes, not a view of a buffer the size of its input', async () => {
+  const passedOver = Buffer.alloc(50_000_000, 'x');  // one long line with no comma: no output at all
+  const { output } = await stpconv.convert(passedOver, 'csv');
+  assert.equal(output.length, 0);
+  assert.ok(output.buffer.byteLength <= 8192, `an empty output holds ${output.buffer.byteLength} bytes`);
+  const some = await stpconv.convert(Buffer.from(`AB,cd\r\n${'x'.repeat(10_000_000)}`), 'csv');
+  assert.equal(some.output.toString(), 'AB\tcd\r\n');
+  assert.ok(some.output.buffer.byteLength <= 8192, `a 7-byte output holds ${some.output.buffer.byteLength} bytes`);
+});
+
 test('a line longer than the caller allows fails the conversion, with a code of its own', async () => {
   const long = Buffer.from(`KEY,${'v'.repeat(5000)}\r\nAB,cd\r\n`);
   await assert.rejects(stpconv.convert(long, 'csv', { longestLine: 1000 }), { code: 'ERR_STPCONV_LINE_TOO_LONG', message: 'LINE TOO LONG' });
