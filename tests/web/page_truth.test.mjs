@@ -143,6 +143,33 @@ test('a folder holds no .stp of a file until it is whole; a page closed part-way
   assert.deepEqual(await readFolder(next), new Map([...expected].sort(([a], [b]) => (a < b ? -1 : 1)).map(([name, bytes]) => [name, digest(bytes)])));
 });
 
+// The browser hands a page a dropped folder as a handle of the kind the picker gives: here the
+// page's own folder stands in for it, as the picker's does in the other tests.
+test('a folder dropped on the page is converted in place, as if chosen', async (t) => {
+  const { page, problems } = await servedPage(t);
+  await writeFolder(page, { 'dropped.csv': lines('AB,CD\r\n'), 'other.typ': lines('EF:GH\r\n') });
+  const questions = [];
+  page.once('dialog', async (dialog) => {
+    questions.push(dialog.message());
+    await dialog.accept();
+  });
+  await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('chosen');
+    DataTransferItem.prototype.getAsFileSystemHandle = function () { return Promise.resolve(folder); };
+    DataTransferItem.prototype.webkitGetAsEntry = function () { return { isDirectory: true }; };
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([], 'chosen'));
+    // The question blocks the page's thread: the drop is dispatched and left to run.
+    setTimeout(() => window.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, cancelable: true })));
+  });
+  const shown = await results(page, 2);
+  assert.deepEqual(questions, ['Convert 2 files in chosen, writing 2 .stp files beside them?']);
+  assert.deepEqual(shown.map((entry) => [entry.name, entry.state]), [['dropped.csv', 'done'], ['other.typ', 'done']]);
+  const folder = await readFolder(page);
+  assert.ok(folder.has('dropped.stp') && folder.has('other.stp'));
+  assert.deepEqual(problems, []);
+});
+
 test('stopping a run keeps the list and says what was converted and what was not', async () => {
   const folder = folderOf({
     'a.csv': lines('AB,CD\r\n'), 'big.csv': lines('KEY,a value of some length\r\n'.repeat(1_500_000)),
