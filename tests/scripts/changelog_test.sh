@@ -7,7 +7,8 @@
 # Usage: changelog_test.sh SOURCE_DIR    (exit status 77: dpkg-parsechangelog or rpmspec missing)
 set -euo pipefail
 converter=$1/packaging/changelog
-command -v dpkg-parsechangelog >/dev/null && command -v rpmspec >/dev/null || exit 77
+command -v dpkg-parsechangelog >/dev/null && command -v rpmspec >/dev/null ||
+  { echo "dpkg-parsechangelog or rpmspec is not installed (Debian: dpkg-dev, rpm): skipped"; exit 77; }
 export LC_ALL=C.UTF-8
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 work=$(mktemp -d)

@@ -11,7 +11,8 @@ fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-value=$'Q&A <x> "y" \'z\' \\ 100% $HOME `true` &amp; \\\\n @b@ \u00e9'
+# é as its UTF-8 bytes: bash writes a \u escape as the text it stands for only in a UTF-8 locale.
+value=$'Q&A <x> "y" \'z\' \\ 100% $HOME `true` &amp; \\\\n @b@ \xc3\xa9'
 printf '<a x="@a@">@b@</a>\n' > "$work/template"
 
 # MODE, then what the template gives with a=$value b=B.
