@@ -12,10 +12,8 @@ readme=$source_dir/README.md
 . "$(dirname "$0")/readme_block.sh"
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 
-# The function the README shows is the one in examples/, word for word.
-function_text=$(cat "$source_dir/examples/stpconv-checked.sh")
-text=$function_text awk 'BEGIN { RS = "\001" } index($0, ENVIRON["text"]) == 0 { exit 1 }' "$readme" ||
-  fail "README.md does not show examples/stpconv-checked.sh as it is"
+# The README points to the function's file, which the packages install.
+grep -qF '(examples/stpconv-checked.sh)' "$readme" || fail "README.md does not point to examples/stpconv-checked.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
