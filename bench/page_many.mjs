@@ -81,8 +81,32 @@ async function timeOnce(path, files) {
   }
   const seconds = (performance.now() - started) / 1000;
   const { longest, handling, handOver } = await page.evaluate(() => ({ longest: window.longest, handling: window.handling, handOver: window.handOver }));
+  const slowFrames = stopped ? null : await slowFramesScrolling(page);
   await page.close();
-  return { seconds, longest: Math.max(longest, handling), handOver, stopped };
+  return { seconds, longest: Math.max(longest, handling), handOver, stopped, slowFrames };
+}
+
+// From the end of the list, scrolling up through up to a thousand entries at a quick flick's pace
+// (150 px a frame, 9,000 px a second), the list's chunks laid out as they come into view: how many
+// frames took 50 ms or more, of how many.
+async function slowFramesScrolling(page) {
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('End');
+  await page.waitForFunction(() => window.scrollY > 0 && window.innerHeight + window.scrollY >= document.body.scrollHeight - 2,
+    { polling: 100 });
+  const frames = await page.evaluate(async () => {
+    const took = [];
+    let last = performance.now();
+    for (let i = 0; i < 1000 && window.scrollY > 0; ++i) {
+      window.scrollBy(0, -150);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const now = performance.now();
+      took.push(now - last);
+      last = now;
+    }
+    return took;
+  });
+  return { slow: frames.filter((frame) => frame >= 50).length, of: frames.length };
 }
 
 const rows = [];
@@ -98,12 +122,14 @@ for (const count of counts) {
   }
   const said = (which) => {
     const stopped = runs[which].find((run) => run.stopped);
-    if (stopped) return `stopped at "${stopped.stopped}" | | `;
+    if (stopped) return `stopped at "${stopped.stopped}" | | | `;
     const seconds = runs[which].map((run) => run.seconds);
     const longest = runs[which].map((run) => run.longest);
     const handOver = runs[which].map((run) => run.handOver);
+    const slow = runs[which].map((run) => run.slowFrames.slow);
     return `${median(seconds).toFixed(2)} s ±${(100 * spread(seconds)).toFixed(0)} % | ${median(longest).toFixed(0)} ms ` +
-      `(at most ${Math.max(...longest).toFixed(0)}) | ${median(handOver).toFixed(0)} ms`;
+      `(at most ${Math.max(...longest).toFixed(0)}) | ${median(handOver).toFixed(0)} ms | ` +
+      `${median(slow)} of ${runs[which][0].slowFrames.of} (at most ${Math.max(...slow)})`;
   };
   rows.push(`| ${count.toLocaleString('en-US')} | ${said('page')} | ${said('baseline')} |`);
 }
@@ -116,8 +142,10 @@ const text = `${version}, headless, 1280 × 900; ` +
   'handling of the files chosen, or any task after it (0 when none reached the 50 ms the browser reports), median, ' +
   'and the most of any round. Handing over: the browser\'s own task of giving the page the files, before the page ' +
   'handles them (the test driver\'s way of choosing files, which no page can shorten). A page that converted ' +
-  'nothing more for a minute is said to have stopped, where.\n\n' +
-  '| files | this page: time | longest task | handing over | the earlier commit: time | longest task | handing over |\n' +
-  '|---:|---:|---:|---:|---:|---:|---:|\n' + rows.join('\n') + '\n';
+  'nothing more for a minute is said to have stopped, where. Slow frames: then, from the end of the list, scrolling ' +
+  'up 150 px a frame through up to a thousand entries, the frames of 50 ms or more, median and the most of any round ' +
+  '(drawn without a GPU, as headless here, even a page laid out whole drops an occasional frame).\n\n' +
+  '| files | this page: time | longest task | handing over | slow frames | the earlier commit: time | longest task | handing over | slow frames |\n' +
+  '|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n' + rows.join('\n') + '\n';
 writeFileSync(report, text);
 console.log(text);

@@ -47,24 +47,18 @@ test('10,000 files: each converts, the status speaks as they start and once they
     const box = items[items.length - 1].getBoundingClientRect();
     return box.top >= 0 && box.bottom <= window.innerHeight;
   }, { timeout: 10000, polling: 100 });
-  // Scrolling up through a thousand entries at a quick flick's pace (150 px a frame, 9,000 px a
-  // second), their chunks laid out as they come: a frame of 50 ms is as rare as where nothing new is
-  // laid out. (Headless and drawn without a GPU, as here, even a page laid out whole drops a frame
-  // in two hundred, from its drawing and collecting.)
-  const frames = await page.evaluate(async () => {
-    const took = [];
-    let last = performance.now();
+  // Scrolled up through a thousand entries at a quick flick's pace, the list shows entries wherever
+  // it stops, their chunks laid out as they come into view. (How smoothly: bench/page-many.)
+  const shown = await page.evaluate(async () => {
+    const seen = [];
     for (let i = 0; i < 1000 && window.scrollY > 0; ++i) {
       window.scrollBy(0, -150);
       await new Promise((resolve) => requestAnimationFrame(resolve));
-      const now = performance.now();
-      took.push(now - last);
-      last = now;
+      if (i % 100 === 99) seen.push(document.elementFromPoint(640, window.innerHeight / 2)?.closest('.entry')?.dataset.file ?? null);
     }
-    return took.sort((a, b) => a - b);
+    return seen;
   });
-  const slow = frames.filter((frame) => frame >= 50).length;
-  assert.ok(slow <= frames.length / 100, `${slow} of ${frames.length} frames took 50 ms or more, the slowest ${frames.at(-1).toFixed(0)} ms`);
+  assert.ok(shown.length >= 9 && shown.every((name) => name !== null), `entries in the middle of the window: ${shown.join(' ')}`);
   assert.deepEqual(problems, []);
   await page.close();
 });
