@@ -370,12 +370,24 @@ export async function removeFromFolder(page, path) {
 export async function readFolder(page) {
   const held = await page.evaluate(async () => {
     const found = [];
+    // A file the page is writing (a part file mid-conversion) may change between taking its
+    // snapshot and reading it, which the browser refuses: it is read again once it holds still.
+    async function bytesOf(handle) {
+      for (let attempt = 1; ; ++attempt) {
+        try {
+          return await (await handle.getFile()).arrayBuffer();
+        } catch (error) {
+          if (error.name !== 'NotReadableError' || attempt === 100) throw error;
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+      }
+    }
     async function walk(folder, prefix) {
       for await (const [name, handle] of folder.entries()) {
         if (handle.kind === 'directory') {
           await walk(handle, `${prefix}${name}/`);
         } else {
-          const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', await (await handle.getFile()).arrayBuffer()));
+          const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', await bytesOf(handle)));
           found.push([`${prefix}${name}`, Array.from(hash, (byte) => byte.toString(16).padStart(2, '0')).join('')]);
         }
       }
